@@ -1,0 +1,46 @@
+# Entry points. `make demo` runs the main job; `make test` runs the whole suite (dev and asan).
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 20
+
+.PHONY: deps demo test test-dev test-asan bench fuzz format install clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+demo: deps
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS) --target pxu
+	bash tools/pxu/demo.sh build/dev/tools/pxu/pxu
+
+test: deps test-dev test-asan
+
+test-dev:
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS)
+	ctest --preset dev -j $(JOBS)
+
+test-asan:
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+bench: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	bash bench/run.sh build/release/bench
+
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	bash fuzz/run.sh build/fuzz/fuzz $(FUZZ_SECONDS)
+
+format:
+	git ls-files '*.cpp' '*.hpp' | xargs clang-format-14 -i
+
+install: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	cmake --install build/release --prefix $(or $(PREFIX),build/install)
+
+clean:
+	rm -rf build

@@ -1,0 +1,26 @@
+# Install rules: both libraries, every public header (generated ones included), the CMake package
+# (px_utility::px_utility, px_utility::korva_host) and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS korva_host px_utility EXPORT px_utilityTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korva
+  FILES_MATCHING PATTERN "*.hpp" PATTERN "*_internal.hpp" EXCLUDE)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/px_utility/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/px_utility
+  FILES_MATCHING PATTERN "*.hpp" PATTERN "*_internal.hpp" EXCLUDE)
+install(DIRECTORY ${PXU_GENERATED_INCLUDE_DIR}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+set(PXU_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/px_utility)
+install(EXPORT px_utilityTargets NAMESPACE px_utility:: DESTINATION ${PXU_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/px_utilityConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/px_utilityConfig.cmake INSTALL_DESTINATION ${PXU_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/px_utilityConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/px_utilityConfig.cmake
+  ${PROJECT_BINARY_DIR}/px_utilityConfigVersion.cmake DESTINATION ${PXU_CMAKE_DIR})
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/px_utility.pc.in ${PROJECT_BINARY_DIR}/px_utility.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/px_utility.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,8 @@
+// ut: the host utility library (allocation, printing, hashing, MD5, contexts).
+#pragma once
+
+#include "ut/ut_alloc.hpp"
+#include "ut/ut_context.hpp"
+#include "ut/ut_hash.hpp"
+#include "ut/ut_md5.hpp"
+#include "ut/ut_print.hpp"

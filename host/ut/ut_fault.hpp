@@ -1,0 +1,22 @@
+// ut fault injection: lets tests make a chosen host allocation fail and count live host blocks.
+#pragma once
+
+#include <cstddef>
+
+namespace ut::fault {
+
+// Arms the injector: the n-th host allocation from now (n >= 1) fails, as if memory were
+// exhausted. n = 0 disarms. Only one failure is injected per arming; later allocations succeed.
+// Applies to every utMalloc family call and to everything built on it (host arrays included).
+void failNthAllocation(std::size_t n);
+// Disarms the injector; returns whether the armed failure fired since it was armed.
+bool disarm();
+// Whether the armed failure has fired since the last failNthAllocation.
+bool fired();
+
+// Number of host blocks allocated and not yet released (all threads).
+std::size_t liveAllocations();
+// Number of host allocations made since the process started.
+std::size_t totalAllocations();
+
+} // namespace ut::fault

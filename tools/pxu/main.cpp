@@ -1,0 +1,99 @@
+// pxu: command-line tool over px_utility. Exit codes: 0 success, 1 reported failure, 2 bad usage.
+#include "command.hpp"
+
+#include <pxsv/conversion.hpp>
+#include <pxsv/diagnostic.hpp>
+#include <fl/except.hpp>
+
+#include <algorithm>
+#include <iostream>
+#include <istream>
+#include <map>
+
+namespace pxu_tool {
+namespace {
+
+struct Family {
+    std::string description;
+    Setup setup;
+};
+
+std::map<std::string, Family>& families() {
+    static std::map<std::string, Family> registry;
+    return registry;
+}
+
+} // namespace
+
+Registrar::Registrar(char const* name, char const* description, Setup setup) {
+    families()[name] = Family{description, setup};
+}
+
+void failOnDiagnostic(pxsvDiagnosticImpl* d) {
+    if (d == nullptr) {
+        return;
+    }
+    std::string text = pxsvDiagnosticToString(d);
+    pxsvDiscardDiagnostic(d);
+    throw Failure(text);
+}
+
+void printJson(nlohmann::json const& j) { std::cout << j.dump() << '\n'; }
+
+std::vector<std::string> readLines(std::istream& in) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::wstring toWide(std::string const& utf8) {
+    try {
+        return ConvertStdStringToUString(utf8, false).str();
+    } catch (std::invalid_argument const&) {
+        throw UsageError("text is not valid UTF-8");
+    }
+}
+
+std::string toUtf8(std::wstring const& utf16) { return ConvertUStringToStdString(utf16, true); }
+
+} // namespace pxu_tool
+
+int main(int argc, char** argv) {
+    CLI::App app{"pxu: Plexa utility library tool"};
+    app.require_subcommand(1);
+    for (auto& [name, family] : pxu_tool::families()) {
+        CLI::App* sub = app.add_subcommand(name, family.description);
+        family.setup(*sub);
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (CLI::CallForHelp const& e) {
+        return app.exit(e);
+    } catch (CLI::CallForAllHelp const& e) {
+        return app.exit(e);
+    } catch (CLI::Success const& e) {
+        return app.exit(e);
+    } catch (CLI::ParseError const& e) {
+        app.exit(e);
+        return 2;
+    } catch (pxu_tool::UsageError const& e) {
+        std::cerr << "pxu: " << e.what() << '\n';
+        return 2;
+    } catch (pxu_tool::Failure const& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    } catch (fl::except::IException const& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    } catch (std::exception const& e) {
+        std::cerr << "pxu: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
