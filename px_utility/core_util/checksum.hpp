@@ -1,0 +1,84 @@
+// Model checksums: the 128-bit checksum value and the accumulator that folds data into it.
+#pragma once
+
+#include "px_utility/pxu_export.h"
+
+#include "ut/ut_md5.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+// printf format of the text form of a pxChecksumValue: words 0 to 3 as 0x%08X.
+#define PX_CHECKSUM_VALUE_FORMAT "[0x%08X, 0x%08X, 0x%08X, 0x%08X]"
+
+// A finished MD5 digest as four 32-bit words: word i holds digest bytes 4i..4i+3 read as a
+// little-endian number. No other data: copied by value, compared word by word.
+struct PXU_EXPORT pxChecksumValue {
+    std::uint32_t word[4];
+
+    // All words 0.
+    constexpr pxChecksumValue() noexcept : word{0, 0, 0, 0} {}
+    constexpr pxChecksumValue(std::uint32_t w0, std::uint32_t w1, std::uint32_t w2,
+                              std::uint32_t w3) noexcept
+        : word{w0, w1, w2, w3} {}
+    // The digest of the utility library, word for word.
+    constexpr pxChecksumValue(ut_md5ChecksumValue const& digest) noexcept
+        : word{digest.word[0], digest.word[1], digest.word[2], digest.word[3]} {}
+
+    // The text form "[0x%08X, 0x%08X, 0x%08X, 0x%08X]" of words 0 to 3 (upper-case hex).
+    std::string toString() const;
+
+    friend constexpr bool operator==(pxChecksumValue const& a, pxChecksumValue const& b) noexcept {
+        return a.word[0] == b.word[0] && a.word[1] == b.word[1] && a.word[2] == b.word[2] &&
+               a.word[3] == b.word[3];
+    }
+    friend constexpr bool operator!=(pxChecksumValue const& a, pxChecksumValue const& b) noexcept {
+        return !(a == b);
+    }
+};
+
+// The checksum accumulator: an MD5 digest (the base's addn, clear, getValueAndReset) fed with
+// typed items. Each item contributes fixed bytes with no separator, length or type tag, so
+// feeding "ab" then "c" equals feeding "abc". Numbers go low byte first on every platform.
+// Feeding copies nothing beyond the digest's own block buffer and reports no failure.
+class PXU_EXPORT pxChecksumRec : public ut_md5ChecksumRec {
+public:
+    pxChecksumRec() = default;
+    ~pxChecksumRec() override;
+
+    // 16 bytes: words 0 to 3, each as 4 bytes, low byte first.
+    void addToChecksum(pxChecksumValue const& value) {
+        unsigned char bytes[16];
+        for (int i = 0; i < 4; ++i) {
+            storeLittleEndian32(bytes + 4 * i, value.word[i]);
+        }
+        addn(bytes, sizeof bytes);
+    }
+    // 8 bytes: the IEEE 754 image of the value, low byte first (-0.0 and +0.0 differ; a NaN
+    // feeds its exact bit pattern).
+    void addToChecksum(double value) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        unsigned char bytes[8];
+        storeLittleEndian32(bytes, static_cast<std::uint32_t>(bits));
+        storeLittleEndian32(bytes + 4, static_cast<std::uint32_t>(bits >> 32));
+        addn(bytes, sizeof bytes);
+    }
+    // The bytes of the zero-terminated text without the terminator; empty or null feeds nothing.
+    void addToChecksum(char const* text);
+    // count bytes as they are; count 0 (or null bytes) feeds nothing.
+    void addToChecksum(void const* bytes, std::size_t count);
+    // The UTF-16 units of the zero-terminated wide text without the terminator, each as 2 bytes,
+    // low byte first (only the low 16 bits of each wchar_t are used); empty or null feeds nothing.
+    void addToChecksum(wchar_t const* text);
+
+private:
+    static void storeLittleEndian32(unsigned char* out, std::uint32_t v) {
+        out[0] = static_cast<unsigned char>(v);
+        out[1] = static_cast<unsigned char>(v >> 8);
+        out[2] = static_cast<unsigned char>(v >> 16);
+        out[3] = static_cast<unsigned char>(v >> 24);
+    }
+};
