@@ -95,5 +95,10 @@ int main(int argc, char** argv) {
         std::cerr << "pxu: " << e.what() << '\n';
         return 1;
     }
+    // Data that never reached stdout (a full disk, a closed pipe) is a failure, not a success.
+    if (!std::cout.flush()) {
+        std::cerr << "pxu: cannot write the output\n";
+        return 1;
+    }
     return 0;
 }
