@@ -2,3 +2,7 @@
 #pragma once
 
 #include "fl/except.hpp"
+#include "fl/filesystem.hpp"
+#include "fl/i18n.hpp"
+#include "fl/log.hpp"
+#include "fl/stacktrace.hpp"

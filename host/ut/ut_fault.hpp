@@ -9,14 +9,18 @@ namespace ut::fault {
 // exhausted. n = 0 disarms. Only one failure is injected per arming; later allocations succeed.
 // Applies to every utMalloc family call and to everything built on it (host arrays included).
 void failNthAllocation(std::size_t n);
-// Disarms the injector; returns whether the armed failure fired since it was armed.
+// Disarms the injector; returns whether the armed failure fired since it was armed. fired()
+// keeps answering for that arming until the next failNthAllocation.
 bool disarm();
 // Whether the armed failure has fired since the last failNthAllocation.
 bool fired();
 
 // Number of host blocks allocated and not yet released (all threads).
 std::size_t liveAllocations();
-// Number of host allocations made since the process started.
+// Sum of the sizes of those blocks.
+std::size_t liveBytes();
+// Number of host allocation requests made since the process started (failed ones included;
+// utRealloc of an existing block counts as a request).
 std::size_t totalAllocations();
 
 } // namespace ut::fault

@@ -1,0 +1,42 @@
+// Test support: print and log captures.
+#include "capture.hpp"
+
+#include <utility>
+
+namespace pxu::testing {
+
+OutputCapture::OutputCapture()
+    : previous_(ut::setOutputSink([this](std::string_view text) { text_.append(text); })) {}
+
+OutputCapture::~OutputCapture() {
+    ut::setOutputSink(std::move(previous_));
+}
+
+LogCapture::LogCapture() : previous_(fl::log::set_capture(true)) {
+    fl::log::clear_captured_lines();
+}
+
+LogCapture::~LogCapture() {
+    fl::log::clear_captured_lines();
+    fl::log::set_capture(previous_);
+}
+
+std::vector<fl::log::line> LogCapture::lines() const {
+    return fl::log::captured_lines();
+}
+
+std::vector<std::string> LogCapture::texts(std::string const& logger) const {
+    std::vector<std::string> result;
+    for (fl::log::line& l : fl::log::captured_lines()) {
+        if (l.logger == logger) {
+            result.push_back(std::move(l.text));
+        }
+    }
+    return result;
+}
+
+void LogCapture::clear() {
+    fl::log::clear_captured_lines();
+}
+
+} // namespace pxu::testing

@@ -1,0 +1,49 @@
+// Test support: captures of what the host prints and logs, for tests to assert on.
+#pragma once
+
+#include "fl/log.hpp"
+#include "ut/ut_print.hpp"
+
+#include <string>
+#include <vector>
+
+namespace pxu::testing {
+
+// Collects everything printed through utPrintf/utVprintf while it lives (the previous print
+// sink is restored at the end). Not for use from several threads at once.
+class OutputCapture {
+public:
+    OutputCapture();
+    ~OutputCapture();
+    OutputCapture(OutputCapture const&) = delete;
+    OutputCapture& operator=(OutputCapture const&) = delete;
+
+    std::string const& text() const { return text_; }
+    void clear() { text_.clear(); }
+
+private:
+    std::string text_;
+    ut::OutputSink previous_;
+};
+
+// Keeps the lines written by the fl diagnostic loggers while it lives: starts with an empty
+// capture, and restores the previous capture setting at the end (clearing what it kept).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(LogCapture const&) = delete;
+    LogCapture& operator=(LogCapture const&) = delete;
+
+    // All lines so far, or only the texts written by the named logger.
+    std::vector<fl::log::line> lines() const;
+    std::vector<std::string> texts(std::string const& logger) const;
+    void clear();
+
+private:
+    bool previous_;
+};
+
+// WarningCapture (the host's warning sink) belongs here too.
+
+} // namespace pxu::testing
