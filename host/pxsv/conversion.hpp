@@ -28,8 +28,13 @@ enum EscapeStyle : int {
     // into that UTF-16 unit, and turns each byte that does not start a well-formed UTF-8
     // sequence into the character of the same value. So escaping then unescaping gives back
     // any wide text; a backslash not followed by u and four hex digits is kept as it is.
+    // Trap: a wide backslash that is itself followed by u and four hex digits would read back
+    // as an escape, so escaping writes that backslash as \u005C.
     kUnicodeEscapes = 4,
 };
+// Any other style throws std::invalid_argument. Escaping never fails on ill-formed text (the
+// flag has no effect there); unescaping with lenient false throws std::invalid_argument on
+// ill-formed UTF-8.
 std::string ConvertUStringWithEscaping(pxsvString const& text, bool lenient, int style);
 std::string ConvertUStringWithEscaping(std::wstring const& text, bool lenient, int style);
 pxsvString ConvertStdStringWithUnEscaping(std::string const& text, bool lenient, int style);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fl::except {
 class IException;
@@ -23,10 +24,12 @@ struct pxsvDiagnosticImpl;
 // memory is exhausted (then use pxsvCreateOutOfMemoryDiagnostic).
 pxsvDiagnosticImpl* pxsvCreateDiagnosticFromMessageID(resource_core::BaseMsgID const& id);
 // As above; a non-empty text is appended to the item's message after a blank.
-pxsvDiagnosticImpl* pxsvCreateDiagnostic(resource_core::BaseMsgID const& id, std::string const& text);
+pxsvDiagnosticImpl* pxsvCreateDiagnostic(resource_core::BaseMsgID const& id,
+                                         std::string const& text);
 // As above; the count numbers are kept with the item (null and 0 for none).
 pxsvDiagnosticImpl* pxsvCreateDiagnostic(double const* numbers, int count,
-                                         resource_core::BaseMsgID const& id, std::string const& text);
+                                         resource_core::BaseMsgID const& id,
+                                         std::string const& text);
 // One item from an identifier text ("Plexa:utility:Fatal") and a message (narrow UTF-8 or wide).
 pxsvDiagnosticImpl* pxsvCreateDiagnosticFromIdAndMsg(char const* id, char const* message);
 pxsvDiagnosticImpl* pxsvCreateDiagnosticFromIdAndMsg(char const* id, wchar_t const* message);
@@ -38,11 +41,13 @@ pxsvDiagnosticImpl* pxsvCreateDiagnosticFromIException(fl::except::IException co
 pxsvDiagnosticImpl* pxsvCreateOutOfMemoryDiagnostic();
 
 // Moves the items of added behind those of into (added is consumed unless static) and returns
-// into. A null added leaves into unchanged; a null into returns added. The flag has no effect.
+// into. A null added leaves into unchanged; a null into returns added (a copy when added is
+// static). The shared out-of-memory diagnostic never changes: as into it is replaced by a new
+// diagnostic holding its items. added equal to into changes nothing. The flag has no effect.
 pxsvDiagnosticImpl* pxsvConcatenateDiagnosticsNoCheck(pxsvDiagnosticImpl* into,
                                                       pxsvDiagnosticImpl* added, bool flag);
-// Attaches cause (consumed unless static) as a cause of item index of d; an index out of range
-// discards the cause.
+// Attaches cause (consumed unless static) as a cause of item index of d; an index out of range,
+// a null d or the shared out-of-memory d (which never changes) discards the cause instead.
 void pxsvAddCauseToDiagnosticItem(pxsvDiagnosticImpl* d, int index, pxsvDiagnosticImpl* cause);
 // Number of top-level items; 0 for null.
 int pxsvGetNumItemsInDiagnostic(pxsvDiagnosticImpl const* d);
@@ -52,8 +57,9 @@ int pxsvGetNumItemsInDiagnostic(pxsvDiagnosticImpl const* d);
 void pxsvDiscardDiagnostic(pxsvDiagnosticImpl* d);
 // Reports every item of d to the Korva user as a warning (the warning sink) and consumes d.
 void pxsvReportAsWarning(pxsvDiagnosticImpl* d);
-// Throws pxsv::DiagnosticException (an fl::except::IException) carrying d, which it consumes.
-// extra, when not null and not empty, is appended to the first item's message.
+// Throws pxsv::DiagnosticException (an fl::except::IException) carrying d, which it consumes
+// (a static d is copied). extra, when not null and not empty, is appended to the first item's
+// message after a blank. A null d throws korva:services:UnknownError.
 [[noreturn]] void pxsvThrowIExceptionFromDiagnostic(pxsvDiagnosticImpl* d, char const* extra);
 // Marks d as living for the whole process (see above). Remaining static diagnostics are freed
 // when the host library unloads.
@@ -62,6 +68,8 @@ void pxsvSetDiagnosticStatic(pxsvDiagnosticImpl* d);
 // Reading a diagnostic (for reports and tests). Index out of range gives empty text / null.
 std::string pxsvGetDiagnosticItemId(pxsvDiagnosticImpl const* d, int index);
 std::string pxsvGetDiagnosticItemMessage(pxsvDiagnosticImpl const* d, int index);
+// The numbers kept with the item (pxsvCreateDiagnostic with numbers); empty for none.
+std::vector<double> pxsvGetDiagnosticItemNumbers(pxsvDiagnosticImpl const* d, int index);
 int pxsvGetNumCausesOfDiagnosticItem(pxsvDiagnosticImpl const* d, int index);
 pxsvDiagnosticImpl const* pxsvGetDiagnosticItemCause(pxsvDiagnosticImpl const* d, int index,
                                                      int cause);

@@ -9,8 +9,10 @@
 
 namespace pxsv {
 
-// Thrown by pxsvThrowIExceptionFromDiagnostic. Owns a copy of the diagnostic; GetID() is the
-// first item's identifier, what() the first item's message.
+// Thrown by pxsvThrowIExceptionFromDiagnostic. Owns its diagnostic: the constructor takes over
+// a non-static one and copies a static one; copies of the exception copy it (falling back to
+// the shared out-of-memory diagnostic when memory is exhausted). GetID() is the first item's
+// identifier, what() the first item's message.
 class DiagnosticException : public fl::except::IException {
 public:
     explicit DiagnosticException(pxsvDiagnosticImpl* owned);

@@ -25,8 +25,9 @@ public:
     std::vector<std::string> const& args() const { return args_; }
     // "component:group:key".
     std::string text() const;
-    // The catalogue text with the arguments substituted; an identifier that is not in the
-    // catalogue renders as its text form followed by its arguments.
+    // The catalogue text with the arguments substituted; a placeholder without its argument
+    // stays as written. An identifier that is not in the catalogue renders as its text form
+    // followed by its arguments, each after a blank.
     std::string renderedMessage() const;
 
 private:
