@@ -39,4 +39,13 @@ void LogCapture::clear() {
     fl::log::clear_captured_lines();
 }
 
+WarningCapture::WarningCapture()
+    : previous_(pxsv::setWarningSink([this](std::string_view identifier, std::string_view message) {
+          warnings_.emplace_back(std::string(identifier), std::string(message));
+      })) {}
+
+WarningCapture::~WarningCapture() {
+    pxsv::setWarningSink(std::move(previous_));
+}
+
 } // namespace pxu::testing

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "fl/log.hpp"
+#include "pxsv/diagnostic.hpp"
 #include "ut/ut_print.hpp"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pxu::testing {
@@ -44,6 +46,24 @@ private:
     bool previous_;
 };
 
-// WarningCapture (the host's warning sink) belongs here too.
+// Keeps the warnings reported through pxsvReportAsWarning while it lives, as (identifier,
+// message) pairs in report order; the previous warning sink is restored at the end. Not for use
+// from several threads at once.
+class WarningCapture {
+public:
+    using Warning = std::pair<std::string, std::string>;
+
+    WarningCapture();
+    ~WarningCapture();
+    WarningCapture(WarningCapture const&) = delete;
+    WarningCapture& operator=(WarningCapture const&) = delete;
+
+    std::vector<Warning> const& warnings() const { return warnings_; }
+    void clear() { warnings_.clear(); }
+
+private:
+    std::vector<Warning> warnings_;
+    pxsv::WarningSink previous_;
+};
 
 } // namespace pxu::testing

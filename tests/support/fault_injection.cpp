@@ -65,7 +65,7 @@ void registerLiveCounter(std::string name, std::function<std::size_t()> count) {
 }
 
 std::size_t forEachAllocationFailure(std::function<void()> op) {
-    ut::fault::disarm();
+    ut::fault::failNthAllocation(0); // disarmed, and fired() answers false
     {
         SCOPED_TRACE("warm-up run without an allocation failure");
         op();
@@ -81,8 +81,13 @@ std::size_t forEachAllocationFailure(std::function<void()> op) {
         op();
         bool const fired = ut::fault::disarm();
         std::vector<std::size_t> const now = readCounters(list);
+        bool leaked = false;
         for (std::size_t i = 0; i < list.size(); ++i) {
             EXPECT_EQ(now[i], baseline[i]) << "live counter \"" << list[i].name << "\" changed";
+            leaked = leaked || now[i] != baseline[i];
+        }
+        if (leaked) {
+            return failing + (fired ? 1 : 0); // later runs would only repeat the report
         }
         if (!fired) {
             return failing;

@@ -13,7 +13,8 @@ namespace pxu::testing {
 // ut::fault::fired() and asserts what the operation reported (null, an out-of-memory
 // diagnostic, ...) and releases what it got. After each run every live counter must be back at
 // its recorded value (EXPECTs under a SCOPED_TRACE naming n). Stops after the first run in
-// which the failure did not fire, or after the first run that added a test failure; gives up
+// which the failure did not fire, or after the first run that left something behind or added
+// a test failure; gives up
 // (with a failure) after 100000 runs. Returns the number of runs in which the failure fired;
 // tests assert that it is > 0.
 std::size_t forEachAllocationFailure(std::function<void()> op);

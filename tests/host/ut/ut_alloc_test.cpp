@@ -1,0 +1,286 @@
+// Host allocator: live counting, realloc, overflow guards, fault injection and the runner.
+#include "support/fault_injection.hpp"
+#include "ut/ut_alloc.hpp"
+#include "ut/ut_fault.hpp"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+
+class UtAlloc : public ::testing::Test {
+protected:
+    void TearDown() override { ut::fault::disarm(); }
+};
+
+TEST_F(UtAlloc, CountsLiveBlocksAndBytes) {
+    std::size_t const live = ut::fault::liveAllocations();
+    std::size_t const bytes = ut::fault::liveBytes();
+    void* a = utMalloc(10);
+    void* b = utCalloc(3, 4);
+    void* c = utMalloc(0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(a, c);
+    EXPECT_EQ(ut::fault::liveAllocations(), live + 3);
+    EXPECT_EQ(ut::fault::liveBytes(), bytes + 22);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % alignof(std::max_align_t), 0u);
+    utFree(a);
+    utFree(b);
+    utFree(c);
+    utFree(nullptr);
+    EXPECT_EQ(ut::fault::liveAllocations(), live);
+    EXPECT_EQ(ut::fault::liveBytes(), bytes);
+}
+
+TEST_F(UtAlloc, CallocZeroesAndRefusesOverflowingSizes) {
+    auto* zeros = static_cast<unsigned char*>(utCalloc(64, 4));
+    ASSERT_NE(zeros, nullptr);
+    for (std::size_t i = 0; i < 256; ++i) {
+        ASSERT_EQ(zeros[i], 0) << i;
+    }
+    utFree(zeros);
+
+    std::size_t const live = ut::fault::liveAllocations();
+    struct Case {
+        std::size_t count, size;
+    };
+    for (Case const c : {Case{kMax / 2, 4}, Case{kMax, kMax}, Case{2, kMax / 2 + 1}}) {
+        SCOPED_TRACE(std::to_string(c.count) + " x " + std::to_string(c.size));
+        EXPECT_EQ(utCalloc(c.count, c.size), nullptr);
+    }
+    EXPECT_EQ(utMalloc(kMax), nullptr);
+    EXPECT_EQ(utMalloc(kMax - 8), nullptr);
+    EXPECT_EQ(ut::fault::liveAllocations(), live);
+}
+
+TEST_F(UtAlloc, ReallocGrowsShrinksAndKeepsContents) {
+    auto* p = static_cast<char*>(utRealloc(nullptr, 4));
+    ASSERT_NE(p, nullptr);
+    std::memcpy(p, "abcd", 4);
+    std::size_t const live = ut::fault::liveAllocations();
+    std::size_t const bytes = ut::fault::liveBytes();
+    p = static_cast<char*>(utRealloc(p, 100000));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::memcmp(p, "abcd", 4), 0);
+    EXPECT_EQ(ut::fault::liveAllocations(), live);
+    EXPECT_EQ(ut::fault::liveBytes(), bytes + 100000 - 4);
+    p = static_cast<char*>(utRealloc(p, 2));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::memcmp(p, "ab", 2), 0);
+    EXPECT_EQ(ut::fault::liveBytes(), bytes - 2);
+    utFree(p);
+}
+
+TEST_F(UtAlloc, FailedReallocLeavesTheBlockWithTheCaller) {
+    auto* p = static_cast<char*>(utMalloc(16));
+    ASSERT_NE(p, nullptr);
+    std::memcpy(p, "0123456789abcdef", 16);
+    std::size_t const live = ut::fault::liveAllocations();
+    std::size_t const bytes = ut::fault::liveBytes();
+
+    ut::fault::failNthAllocation(1);
+    EXPECT_EQ(utRealloc(p, 1 << 20), nullptr);
+    EXPECT_TRUE(ut::fault::disarm());
+    EXPECT_EQ(utRealloc(p, kMax), nullptr); // too large: refused the same way
+
+    EXPECT_EQ(std::memcmp(p, "0123456789abcdef", 16), 0);
+    EXPECT_EQ(ut::fault::liveAllocations(), live);
+    EXPECT_EQ(ut::fault::liveBytes(), bytes);
+    utFree(p);
+}
+
+TEST_F(UtAlloc, MallocWithCheckThrowsBadAlloc) {
+    ut::fault::failNthAllocation(1);
+    EXPECT_THROW(utMallocWithCheck(8), std::bad_alloc);
+    void* p = utMallocWithCheck(8);
+    EXPECT_NE(p, nullptr);
+    utFree(p);
+}
+
+TEST_F(UtAlloc, InjectorFailsExactlyTheNthRequestOnce) {
+    for (std::size_t n = 1; n <= 5; ++n) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        std::size_t const total = ut::fault::totalAllocations();
+        ut::fault::failNthAllocation(n);
+        std::vector<void*> blocks;
+        for (std::size_t i = 1; i <= 8; ++i) {
+            EXPECT_EQ(ut::fault::fired(), i > n) << "before request " << i;
+            void* p = (i % 3 == 0)   ? utCalloc(1, 8)
+                      : (i % 3 == 1) ? utMalloc(8)
+                                     : utRealloc(nullptr, 8);
+            EXPECT_EQ(p == nullptr, i == n) << "request " << i;
+            blocks.push_back(p);
+        }
+        EXPECT_TRUE(ut::fault::disarm());
+        EXPECT_TRUE(ut::fault::fired()); // still tells about the last arming
+        EXPECT_EQ(ut::fault::totalAllocations(), total + 8);
+        for (void* p : blocks) {
+            utFree(p);
+        }
+    }
+}
+
+TEST_F(UtAlloc, DisarmingBeforeTheFailureAndArmingZeroInjectNothing) {
+    ut::fault::failNthAllocation(3);
+    void* a = utMalloc(1);
+    EXPECT_FALSE(ut::fault::disarm());
+    void* b = utMalloc(1);
+    void* c = utMalloc(1);
+    EXPECT_NE(a, nullptr);
+    EXPECT_NE(b, nullptr);
+    EXPECT_NE(c, nullptr);
+    ut::fault::failNthAllocation(0);
+    void* d = utMalloc(1);
+    EXPECT_NE(d, nullptr);
+    EXPECT_FALSE(ut::fault::fired());
+    for (void* p : {a, b, c, d}) {
+        utFree(p);
+    }
+}
+
+TEST_F(UtAlloc, OneFailurePerArmingAcrossThreads) {
+    constexpr int kThreads = 8;
+    constexpr int kEach = 500;
+    std::atomic<int> failures{0};
+    ut::fault::failNthAllocation(1234);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&failures] {
+            for (int i = 0; i < kEach; ++i) {
+                void* p = utMalloc(16);
+                if (p == nullptr) {
+                    ++failures;
+                }
+                utFree(p);
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_TRUE(ut::fault::disarm());
+    EXPECT_EQ(failures.load(), 1);
+}
+
+TEST_F(UtAlloc, TextCopies) {
+    char const unterminated[4] = {'a', 'b', 'c', 'd'}; // a read past it would be caught by ASan
+    struct Case {
+        char const* text;
+        std::size_t n;
+        char const* expected;
+    };
+    Case const cases[] = {
+        {"hello", 0, ""},        {"hello", 3, "hel"}, {"hello", 5, "hello"},
+        {"hello", 100, "hello"}, {"", 4, ""},         {unterminated, 4, "abcd"},
+        {unterminated, 2, "ab"}, {"a\0b", 3, "a"},    {"hello", kMax, "hello"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string("strndup n = ") + std::to_string(c.n) + " expecting " +
+                     c.expected);
+        char* copy = utStrndup(c.text, c.n);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_STREQ(copy, c.expected);
+        utFree(copy);
+    }
+
+    char* dup = utStrdup("text");
+    ASSERT_NE(dup, nullptr);
+    EXPECT_STREQ(dup, "text");
+    utFree(dup);
+
+    std::size_t const total = ut::fault::totalAllocations();
+    EXPECT_EQ(utStrdup(nullptr), nullptr);
+    EXPECT_EQ(utStrndup(nullptr, 3), nullptr);
+    EXPECT_EQ(ut::fault::totalAllocations(), total);
+
+    EXPECT_EQ(utStrlen(nullptr), 0u);
+    EXPECT_EQ(utStrlen(""), 0u);
+    EXPECT_EQ(utStrlen("abc"), 3u);
+
+    char target[8] = "xxxxxxx";
+    EXPECT_EQ(utStrcpy(target, "ab"), target);
+    EXPECT_STREQ(target, "ab");
+}
+
+TEST_F(UtAlloc, TextCopiesReportExhaustionAsNull) {
+    std::size_t const failing = pxu::testing::forEachAllocationFailure([] {
+        char* copy = utStrdup("copy me");
+        if (ut::fault::fired()) {
+            EXPECT_EQ(copy, nullptr);
+        } else {
+            ASSERT_NE(copy, nullptr);
+            EXPECT_STREQ(copy, "copy me");
+        }
+        utFree(copy);
+    });
+    EXPECT_EQ(failing, 1u);
+}
+
+TEST(FaultInjectionRunner, RunsOncePerAllocationAndStopsWhenNothingFails) {
+    int runs = 0;
+    std::vector<int> nullAt;
+    std::size_t const failing = pxu::testing::forEachAllocationFailure([&] {
+        ++runs;
+        void* blocks[3];
+        for (int i = 0; i < 3; ++i) {
+            blocks[i] = utMalloc(4);
+            if (blocks[i] == nullptr) {
+                nullAt.push_back(i);
+            }
+        }
+        for (void* p : blocks) {
+            utFree(p);
+        }
+    });
+    EXPECT_EQ(failing, 3u);
+    EXPECT_EQ(runs, 1 + 3 + 1); // warm-up, three failing runs, one run that completed
+    EXPECT_EQ(nullAt, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(FaultInjectionRunner, ReportsABlockLeftBehind) {
+    std::vector<void*> leaked;
+    EXPECT_NONFATAL_FAILURE(pxu::testing::forEachAllocationFailure([&] {
+                                void* first = utMalloc(4);
+                                void* second = utMalloc(4);
+                                if (first == nullptr || second == nullptr) {
+                                    leaked.push_back(
+                                        first != nullptr ? first : second); // the fault: no cleanup
+                                    return;
+                                }
+                                utFree(first);
+                                utFree(second);
+                            }),
+                            "live counter \"host allocations\" changed");
+    for (void* p : leaked) {
+        utFree(p);
+    }
+}
+
+TEST(FaultInjectionRunner, ChecksRegisteredCounters) {
+    static std::size_t objects = 0;
+    pxu::testing::registerLiveCounter("test objects", [] { return objects; });
+    EXPECT_NONFATAL_FAILURE(pxu::testing::forEachAllocationFailure([] {
+                                void* p = utMalloc(1);
+                                if (p == nullptr) {
+                                    ++objects;
+                                }
+                                utFree(p);
+                            }),
+                            "live counter \"test objects\" changed");
+    pxu::testing::registerLiveCounter("test objects", [] { return std::size_t{0}; });
+}
+
+} // namespace
