@@ -6,25 +6,40 @@ set -uo pipefail
 bin=${1:?usage: demo.sh PATH_TO_PXU}
 status=0
 
+# The command line as one would type it: words that need it are single-quoted.
+show() {
+    local line="pxu" a
+    for a in "$@"; do
+        if [[ $a =~ ^[A-Za-z0-9_./:=,+@%-]+$ ]]; then
+            line+=" $a"
+        else
+            line+=" '${a//\'/\'\\\'\'}'"
+        fi
+    done
+    printf '\n$ %s\n' "$line"
+}
 # run ARGS...: runs pxu ARGS, which must succeed.
 run() {
-    printf '\n$ pxu %s\n' "$*"
+    show "$@"
     "$bin" "$@" || { echo "demo: 'pxu $*' failed with exit code $?" >&2; status=1; }
 }
-# feed INPUT ARGS...: runs pxu ARGS with INPUT (printf escapes allowed) on stdin; must succeed.
+# feed INPUT ARGS...: runs pxu ARGS with INPUT (lines separated by \n) on stdin; must succeed.
 feed() {
-    local input=$1
+    local input
+    input=$(printf '%b' "$1")
     shift
-    printf '\n$ printf %q | pxu %s\n' "$input" "$*"
-    # shellcheck disable=SC2059
-    printf "$input" | "$bin" "$@" || { echo "demo: 'pxu $*' failed with exit code $?" >&2; status=1; }
+    show "$@"
+    printf '%s\n' "$input" | sed 's/^/  < /'
+    printf '%s\n' "$input" | "$bin" "$@" ||
+        { echo "demo: 'pxu $*' failed with exit code $?" >&2; status=1; }
 }
 # fails CODE ARGS...: runs pxu ARGS, which must end with exit code CODE (shows an error path).
 fails() {
     local want=$1 got=0
     shift
-    printf '\n$ pxu %s   # expected to fail with exit code %s\n' "$*" "$want"
-    "$bin" "$@" || got=$?
+    show "$@"
+    "$bin" "$@" 2>&1 || got=$?
+    echo "(exit code $got)"
     [ "$got" -eq "$want" ] || { echo "demo: 'pxu $*' exited $got, expected $want" >&2; status=1; }
 }
 
@@ -34,8 +49,8 @@ run version
 run version --json
 run checksum --text abc
 run checksum --double 1.0 --bytes 000000000000f03f
-run checksum --text ab --wtext "ab" --value "[0x98500190, 0xB04FD23C, 0x7D3F96D6, 0x727FE128]" --json
-feed 'double 1.5\ntext model/sub\nwtext ∑ ok\nbytes 00ff\n' checksum
+run checksum --text ab --wtext ab --value "[0x98500190, 0xB04FD23C, 0x7D3F96D6, 0x727FE128]" --json
+feed 'double 1.5\ntext model/sub\nwtext ∑ ok\nbytes 00ff' checksum
 fails 2 checksum --bytes 0g
 
 exit $status
