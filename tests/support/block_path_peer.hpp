@@ -67,7 +67,9 @@ struct BlockPathUtilPeer {
     static char const* getToolboxRoot(std::size_t* length) {
         return BlockPathUtil::getToolboxRoot(length);
     }
-    static char const* getTestRoot(std::size_t* length) { return BlockPathUtil::getTestRoot(length); }
+    static char const* getTestRoot(std::size_t* length) {
+        return BlockPathUtil::getTestRoot(length);
+    }
     static wchar_t const* getToolboxRootU(std::size_t& length) {
         return BlockPathUtil::getToolboxRootU(length);
     }
