@@ -23,6 +23,13 @@ void vxSetArrayScope(vxArray* a, int scope);
 // vxScopeKept or vxScopeLocal.
 int vxGetArrayScope(vxArray const* a);
 
+// One host call's list of local arrays (engine-private; lives inside its vx::HostCallScope).
+struct vxHostCallFrame {
+    vxHostCallFrame* outer = nullptr;
+    vxArray_tag* head = nullptr;
+    std::size_t count = 0;
+};
+
 namespace vx {
 
 // One host call (a call from Korva into native code): arrays made or given local scope while
@@ -39,7 +46,7 @@ public:
     std::size_t localArrayCount() const noexcept;
 
 private:
-    vxHostCallFrame* frame_;
+    vxHostCallFrame frame_;
 };
 
 // Whether a host call is running on this thread.
