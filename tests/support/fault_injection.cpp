@@ -2,6 +2,7 @@
 #include "fault_injection.hpp"
 
 #include "ut/ut_fault.hpp"
+#include "vx/vx_array.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ Counters& counters() {
         auto* c = new Counters;
         // The counters every test checks; components add theirs here.
         c->list.push_back({"host allocations", &ut::fault::liveAllocations});
+        c->list.push_back({"host arrays", &vx::liveArrayCount});
         return c;
     }();
     return *instance;
