@@ -52,5 +52,7 @@ run checksum --double 1.0 --bytes 000000000000f03f
 run checksum --text ab --wtext ab --value "[0x98500190, 0xB04FD23C, 0x7D3F96D6, 0x727FE128]" --json
 feed 'double 1.5\ntext model/sub\nwtext ∑ ok\nbytes 00ff' checksum
 fails 2 checksum --bytes 0g
+run path encode 'top/Ref|1' child sub/blk
+feed 'top/Ref~|1|child/sub/blk\na/R1@m1/b/R2|m2/c\n' path normal --json
 
 exit $status
