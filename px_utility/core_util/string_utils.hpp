@@ -24,12 +24,12 @@ struct EnumStrs {
     EnumStr* entries;   // count entries
 };
 
-// Appends source to the text in *target. *target is null or a host block (utMalloc family)
-// holding zero-terminated text; afterwards it holds the concatenation in a host block that the
-// caller releases with utFree. A null source counts as the empty text; when *target is empty
-// too, *target becomes null (the host's copy of a null text) and nothing is allocated.
-// Returns null on success, or the out-of-memory diagnostic when the copy or growth fails; the
-// old block is then released and *target is null. Never throws.
+// Appends source to the text in *target (target itself must not be null). *target is null or a host
+// block (utMalloc family) holding zero-terminated text; afterwards it holds the concatenation in a
+// host block that the caller releases with utFree. A null source counts as the empty text; when
+// *target is empty too, *target becomes null (the host's copy of a null text) and nothing is
+// allocated. Returns null on success, or the out-of-memory diagnostic when the copy or growth
+// fails; the old block is then released and *target is null. Never throws.
 PXU_EXPORT pxsvDiagnosticImpl* IncrementString(char** target, char const* source);
 
 // Clears out, then splits text at every comma (no quoting) into pieces trimmed of isspace
