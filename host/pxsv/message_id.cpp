@@ -94,15 +94,18 @@ std::string BaseMsgID::renderedMessage() const {
         }
         return t;
     }
-    std::string_view const pattern(entry);
+    return substituteArguments(entry, args_);
+}
+
+std::string substituteArguments(std::string_view pattern, std::vector<std::string> const& args) {
     std::string out;
     out.reserve(pattern.size());
     std::size_t i = 0;
     while (i < pattern.size()) {
         std::size_t index = 0;
         std::size_t length = 0;
-        if (placeholderAt(pattern, i, index, length) && index < args_.size()) {
-            out.append(args_[index]);
+        if (placeholderAt(pattern, i, index, length) && index < args.size()) {
+            out.append(args[index]);
             i += length;
         } else {
             // Not a placeholder, or one without its argument: kept as written.

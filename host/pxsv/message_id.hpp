@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -53,6 +54,10 @@ template <class T, class = std::enable_if_t<std::is_integral_v<T>>> std::string 
         return msgArg(static_cast<unsigned long long>(value));
     }
 }
+
+// pattern with every {n} (n decimal, at most nine digits) replaced by args[n]; a placeholder
+// without its argument, and any other brace, stays as written. Arguments are not rescanned.
+std::string substituteArguments(std::string_view pattern, std::vector<std::string> const& args);
 
 // The catalogue text of component:group:key, or null when the catalogue has no such message.
 char const* catalogueText(std::string const& component, std::string const& group,

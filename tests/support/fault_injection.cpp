@@ -1,6 +1,7 @@
 // Test support: the allocation-failure runner and its live counters.
 #include "fault_injection.hpp"
 
+#include "pxsv/diagnostic.hpp"
 #include "ut/ut_fault.hpp"
 #include "vx/vx_array.hpp"
 
@@ -30,6 +31,7 @@ Counters& counters() {
         // The counters every test checks; components add theirs here.
         c->list.push_back({"host allocations", &ut::fault::liveAllocations});
         c->list.push_back({"host arrays", &vx::liveArrayCount});
+        c->list.push_back({"diagnostics", &pxsv::liveDiagnostics});
         return c;
     }();
     return *instance;
