@@ -8,6 +8,7 @@
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -141,6 +142,31 @@ bool trimsToTwoApostrophes(Char const* first, Char const* last, IsSpace isSpace)
 // nesting cannot exhaust the call stack. Behind a nested literal the scan resumes after the first
 // ']' that follows the nested '[', inside the element that held it.
 std::int64_t splitBracketed(char const* open, std::string& out) {
+    // Positions of every ']' in the text, found on first need, so that looking up the first ']'
+    // behind a nested '[' costs a binary search instead of a scan (deep nesting stays linear).
+    class Closings {
+    public:
+        Closings(char const* text, char const* end) : text_(text), end_(end) {}
+        char const* firstAfter(char const* p) {
+            if (!indexed_) {
+                for (char const* q = text_; q != end_; ++q) {
+                    if (*q == ']') {
+                        positions_.push_back(q);
+                    }
+                }
+                indexed_ = true;
+            }
+            auto const it = std::upper_bound(positions_.begin(), positions_.end(), p);
+            return it != positions_.end() ? *it : nullptr;
+        }
+
+    private:
+        char const* text_;
+        char const* end_;
+        bool indexed_ = false;
+        std::vector<char const*> positions_;
+    };
+
     struct Suspended {
         char const* nestedOpen; // the '[' of the nested literal it waits for
         std::int64_t count;     // its elements so far
@@ -149,6 +175,7 @@ std::int64_t splitBracketed(char const* open, std::string& out) {
 
     std::vector<Suspended> suspended;
     char const* const textEnd = open + std::strlen(open);
+    Closings closings(open, textEnd);
     char const* p = open;
     std::int64_t count = 0;
     Step step = Step::enter;
@@ -207,7 +234,7 @@ std::int64_t splitBracketed(char const* open, std::string& out) {
             Suspended const outer = suspended.back();
             suspended.pop_back();
             count = outer.count + count - 1;
-            char const* const close = std::strchr(outer.nestedOpen + 1, ']');
+            char const* const close = closings.firstAfter(outer.nestedOpen);
             p = close != nullptr ? close + 1 : textEnd;
             step = Step::inElement;
             break;

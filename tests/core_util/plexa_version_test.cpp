@@ -1,0 +1,176 @@
+// Version numbers: text and double forms, reading, comparisons, the build's own version.
+#include "px_utility/core_util/plexa_version.hpp"
+
+#include "pxsv/conversion.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using pxu::PlexaVersion;
+
+std::string fields(PlexaVersion const& v) {
+    return "(" + std::to_string(v.getMajor()) + ", " + std::to_string(v.getMinor()) + ", " +
+           std::to_string(v.getServicePack()) + ")";
+}
+
+std::string text(pxsvString const& s) {
+    return pxsvToStdString(s);
+}
+
+TEST(PlexaVersion, FromString) {
+    struct Case {
+        std::wstring text;
+        char const* expected;
+    };
+    Case const cases[] = {
+        {L"6.4", "(6, 4, 0)"},
+        {L"6.4.1", "(6, 4, 1)"},
+        {L"2.20", "(2, 2, 0)"},
+        {L"7.20", "(7, 2, 0)"},
+        {L"2.9", "(2, 1, 0)"},
+        {L"3.9", "(3, 9, 0)"},
+        {L"8", "(8, 0, 0)"},
+        {L"abc", "(-1, 0, 0)"},
+        {L"", "(-1, 0, 0)"},
+        {L"6.4.1.7", "(6, 4, 1)"},
+        {L" 6. 4 .\t2", "(6, 4, 2)"}, // each number as "%d" reads it: white space first
+        {L"+6.-4", "(6, -4, 0)"},
+        {L"6.x.3", "(6, 0, 3)"},
+        {L"6.", "(6, 0, 0)"},
+        {L".5", "(-1, 5, 0)"},
+        {L"v6.4", "(-1, 4, 0)"},
+        {L"6a.4b.1c", "(6, 4, 1)"},
+        {L"2147483647.0", "(2147483647, 0, 0)"},
+        {L"-2147483648", "(-2147483648, 0, 0)"},
+        {L"\uFF16.4", "(-1, 4, 0)"}, // a full-width digit is no digit
+        {std::wstring(L"6\0.4", 4), "(6, 0, 0)"},
+        // A number too large for an int makes the text unreadable.
+        {L"99999999999.1", "(-1, 0, 0)"},
+        {L"6.2147483648", "(-1, 0, 0)"},
+        {L"6.4.-2147483649", "(-1, 0, 0)"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE("text <" + pxsvToStdString(pxsvString(c.text)) + ">");
+        EXPECT_EQ(fields(PlexaVersion::fromString(pxsvString(c.text))), c.expected);
+    }
+}
+
+TEST(PlexaVersion, TextForms) {
+    EXPECT_EQ(text(PlexaVersion(6, 4).getString()), "6.4");
+    EXPECT_EQ(text(PlexaVersion(6, 4, 1).getString()), "6.4.1");
+    EXPECT_EQ(text(PlexaVersion(6, 4, 1).getString_NoServicePack()), "6.4");
+    EXPECT_EQ(text(PlexaVersion::getUnknown().getString()), "-1.0");
+    EXPECT_EQ(text(PlexaVersion(-3, -2, -1).getString()), "-3.-2.-1");
+    EXPECT_EQ(text(PlexaVersion(std::numeric_limits<int>::min(), 0, 0).getString()),
+              "-2147483648.0");
+}
+
+// Every text form reads back as the same fields, as long as the minor is not one of the two
+// old spellings that reading corrects.
+TEST(PlexaVersion, TextRoundTrip) {
+    for (int majorNumber = -3; majorNumber <= 12; ++majorNumber) {
+        for (int minorNumber = -2; minorNumber <= 25; ++minorNumber) {
+            if (minorNumber == 20 || (minorNumber == 9 && majorNumber == 2)) {
+                continue;
+            }
+            for (int pack : {0, 1, 7, 99, -5}) {
+                PlexaVersion const v(majorNumber, minorNumber, pack);
+                ASSERT_EQ(fields(PlexaVersion::fromString(v.getString())), fields(v))
+                    << text(v.getString());
+            }
+        }
+    }
+}
+
+TEST(PlexaVersion, DoubleForms) {
+    EXPECT_EQ(fields(PlexaVersion::fromDouble(6.4)), "(6, 4, 0)");
+    EXPECT_EQ(fields(PlexaVersion::fromDouble(6.401)), "(6, 4, 1)");
+    EXPECT_EQ(fields(PlexaVersion::fromDouble(0.0)), "(0, 0, 0)");
+    EXPECT_DOUBLE_EQ(PlexaVersion(6, 4, 1).getDouble(), 6.401);
+    EXPECT_DOUBLE_EQ(PlexaVersion(6, 4, 1).getDouble_NoServicePack(), 6.4);
+    EXPECT_EQ(PlexaVersion(6, 4).getDouble(), 4 / 10.0 + 6);
+    EXPECT_EQ(fields(PlexaVersion(6, 4, 1).get_NoServicePack()), "(6, 4, 0)");
+    // Values without a version.
+    double const inf = std::numeric_limits<double>::infinity();
+    for (double d : {std::nan(""), inf, -inf, 1e300, -1e300, 2147483648.0, -2147483649.0,
+                     std::numeric_limits<double>::max()}) {
+        SCOPED_TRACE(std::to_string(d));
+        EXPECT_TRUE(PlexaVersion::fromDouble(d).isUnknown());
+        EXPECT_EQ(fields(PlexaVersion::fromDouble(d)), "(-1, 0, 0)");
+    }
+    EXPECT_EQ(fields(PlexaVersion::fromDouble(2147483647.0)), "(2147483647, 0, 0)");
+    EXPECT_EQ(fields(PlexaVersion::fromDouble(-2147483648.0)), "(-2147483648, 0, 0)");
+}
+
+// The double of every version with minor below 10 and service pack below 50 reads back.
+TEST(PlexaVersion, DoubleRoundTrip) {
+    for (int majorNumber = 0; majorNumber <= 200; ++majorNumber) {
+        for (int minorNumber = 0; minorNumber < 10; ++minorNumber) {
+            for (int pack = 0; pack < 50; ++pack) {
+                PlexaVersion const v(majorNumber, minorNumber, pack);
+                ASSERT_EQ(fields(PlexaVersion::fromDouble(v.getDouble())), fields(v));
+            }
+        }
+    }
+}
+
+TEST(PlexaVersion, Comparisons) {
+    PlexaVersion const unknown = PlexaVersion::getUnknown();
+    PlexaVersion const v640(6, 4, 0);
+    EXPECT_TRUE(unknown.isUnknown());
+    EXPECT_FALSE(unknown == unknown);
+    EXPECT_TRUE(unknown != unknown);
+    EXPECT_FALSE(unknown < v640);
+    EXPECT_FALSE(unknown > v640);
+    EXPECT_FALSE(unknown <= v640);
+    EXPECT_FALSE(unknown >= v640);
+    EXPECT_TRUE(v640 > unknown);
+    EXPECT_TRUE(v640 >= unknown);
+    EXPECT_FALSE(v640 < unknown);
+    EXPECT_FALSE(v640 <= unknown);
+
+    std::vector<PlexaVersion> const ascending = {PlexaVersion(1, 0, 0), PlexaVersion(6, 4, 0),
+                                                 PlexaVersion(6, 4, 1), PlexaVersion(6, 10, 0),
+                                                 PlexaVersion(7, 0, 0)};
+    for (std::size_t i = 0; i < ascending.size(); ++i) {
+        for (std::size_t j = 0; j < ascending.size(); ++j) {
+            PlexaVersion const& a = ascending[i];
+            PlexaVersion const& b = ascending[j];
+            SCOPED_TRACE(fields(a) + " against " + fields(b));
+            EXPECT_EQ(a == b, i == j);
+            EXPECT_EQ(a != b, i != j);
+            EXPECT_EQ(a < b, i < j);
+            EXPECT_EQ(a <= b, i <= j);
+            EXPECT_EQ(a > b, i > j);
+            EXPECT_EQ(a >= b, i >= j);
+        }
+    }
+
+    // A major of 0 equals nothing, itself included.
+    PlexaVersion const v050(0, 5, 0);
+    EXPECT_FALSE(v050 == v050);
+    EXPECT_TRUE(v050 > v050);
+    EXPECT_TRUE(v050 >= v050);
+    EXPECT_FALSE(v050 <= v050);
+    EXPECT_FALSE(v050 < v050);
+
+    PlexaVersion copy(1, 1);
+    copy = PlexaVersion(3, 2, 1);
+    EXPECT_EQ(fields(copy), "(3, 2, 1)");
+}
+
+TEST(PlexaVersion, TheRunningBuild) {
+    PlexaVersion const current = PlexaVersion::getCurrent();
+    EXPECT_FALSE(current.isUnknown());
+    EXPECT_EQ(std::wstring(pxu::getCurrentPlexaVersionString()),
+              current.getString_NoServicePack().str());
+    EXPECT_EQ(pxu::getFileFormatPatchVersion(), 0);
+}
+
+} // namespace
