@@ -1,0 +1,6 @@
+// gui: the GUI library pieces (colours, string lists, graphics objects).
+#pragma once
+
+#include "gui/gui_color.hpp"
+#include "gui/gui_object.hpp"
+#include "gui/gui_strings.hpp"

@@ -1,0 +1,5 @@
+// kd: the function dispatcher and the host's built-in functions.
+#pragma once
+
+#include "kd/kd_builtins.hpp"
+#include "kd/kd_dispatcher.hpp"

@@ -1,0 +1,6 @@
+// sv: the services library (installation root, file names and output, input requests).
+#pragma once
+
+#include "sv/install_root.hpp"
+#include "sv/io.hpp"
+#include "sv/prompt.hpp"
