@@ -17,7 +17,7 @@ struct alignas(alignof(std::max_align_t)) BlockHeader {
     std::size_t size;
 };
 constexpr std::size_t kHeaderSize = sizeof(BlockHeader);
-constexpr std::size_t kMaxRequest = std::numeric_limits<std::size_t>::max() - kHeaderSize;
+constexpr std::size_t kMaxRequest = utMaxAllocationSize;
 
 std::atomic<std::size_t> gLive{0};
 std::atomic<std::size_t> gLiveBytes{0};

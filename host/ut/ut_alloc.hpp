@@ -5,6 +5,10 @@
 
 // Every block handed out by these functions is released with utFree. All of them return null
 // when memory is exhausted (or when a test injected a failure, see ut_fault.hpp); none throws.
+// A request for 0 bytes gives a block of its own. A single block larger than
+// utMaxAllocationSize is refused as exhaustion (also under sanitizers, whose allocators would
+// otherwise abort on such requests).
+inline constexpr std::size_t utMaxAllocationSize = std::size_t{1} << 40; // 1 TiB
 void* utMalloc(std::size_t size);
 void* utCalloc(std::size_t count, std::size_t size);
 // Grows or shrinks a block (null block: like utMalloc). On failure returns null and leaves the

@@ -63,6 +63,11 @@ TEST_F(UtAlloc, CallocZeroesAndRefusesOverflowingSizes) {
     }
     EXPECT_EQ(utMalloc(kMax), nullptr);
     EXPECT_EQ(utMalloc(kMax - 8), nullptr);
+    EXPECT_EQ(utMalloc(utMaxAllocationSize + 1), nullptr);
+    EXPECT_EQ(utCalloc(std::size_t{1} << 20, std::size_t{1} << 21), nullptr);
+    void* block = utMalloc(8);
+    EXPECT_EQ(utRealloc(block, utMaxAllocationSize + 1), nullptr);
+    utFree(block);
     EXPECT_EQ(ut::fault::liveAllocations(), live);
 }
 
