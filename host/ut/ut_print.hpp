@@ -5,8 +5,11 @@
 #include <functional>
 #include <string_view>
 
-// printf formatting; the text goes to the current output sink. Returns the number of bytes
-// written, or a negative number when the format fails.
+// printf formatting; the text goes to the current output sink in one piece. Returns the number
+// of bytes written, or a negative number when the format fails or a long text finds no buffer.
+// Texts longer than a small stack buffer are formatted into the ordinary heap, never the host
+// allocator, so printing does not take a host allocation failure injected for a test. The
+// exceptions of a sink pass through.
 int utPrintf(char const* format, ...) __attribute__((format(printf, 1, 2)));
 int utVprintf(char const* format, std::va_list args);
 
