@@ -34,7 +34,9 @@ pxsvDiagnosticImpl* pxsvCreateDiagnostic(double const* numbers, int count,
 pxsvDiagnosticImpl* pxsvCreateDiagnosticFromIdAndMsg(char const* id, char const* message);
 pxsvDiagnosticImpl* pxsvCreateDiagnosticFromIdAndMsg(char const* id, wchar_t const* message);
 // From a caught host exception: the diagnostic it carries (copied), or one item from its GetID()
-// and what(). The flag is accepted for interface compatibility and has no effect.
+// and what(). An fl::except::bad_alloc gives the shared out-of-memory diagnostic; any other
+// IException gives korva:services:UnknownError with what() appended. Null only when memory is
+// exhausted. The flag is accepted for interface compatibility and has no effect.
 pxsvDiagnosticImpl* pxsvCreateDiagnosticFromIException(fl::except::IException const& e, bool flag);
 // The shared out-of-memory diagnostic (identifier korva:services:OutOfMemory). It is made at
 // load, so handing it out allocates nothing; discarding it does nothing.
@@ -55,7 +57,8 @@ int pxsvGetNumItemsInDiagnostic(pxsvDiagnosticImpl const* d);
 // Frees d (null is ignored; the shared out-of-memory diagnostic is never freed). A static
 // diagnostic is freed too: discarding is how its owner gives it up.
 void pxsvDiscardDiagnostic(pxsvDiagnosticImpl* d);
-// Reports every item of d to the Korva user as a warning (the warning sink) and consumes d.
+// Reports every item of d to the Korva user as a warning (the warning sink; each item's causes
+// follow it) and consumes d.
 void pxsvReportAsWarning(pxsvDiagnosticImpl* d);
 // Throws pxsv::DiagnosticException (an fl::except::IException) carrying d, which it consumes
 // (a static d is copied). extra, when not null and not empty, is appended to the first item's
