@@ -330,15 +330,24 @@ pxsvDiagnosticImpl* BlockPathUtil::decodePath(wchar_t const* in, bool wholeRemai
 pxsvDiagnosticImpl* BlockPathUtil::encodedToNormalPath(pxsvString const& in, pxsvString& out) {
     pxsvString const source = in;
     out.release();
-    std::wstring normal;
-    forEachLevelFirstPart(viewOf(source), [&](View<wchar_t> part) {
-        if (unescapedLength(part) == 0) {
+    View<wchar_t> const text = viewOf(source);
+    // As in the narrow form: one pass for the size, one for the text. Empty parts are skipped.
+    std::size_t size = 0;
+    forEachLevelFirstPart(text, [&](View<wchar_t> part) {
+        if (!unescapesToEmpty(part)) {
+            size += unescapedLength(part) + (size == 0 ? 0 : 1);
+        }
+    });
+    std::wstring normal(size, L'\0');
+    wchar_t* w = normal.data();
+    forEachLevelFirstPart(text, [&](View<wchar_t> part) {
+        if (unescapesToEmpty(part)) {
             return;
         }
-        if (!normal.empty()) {
-            normal.push_back(L'/');
+        if (w != normal.data()) {
+            *w++ = L'/';
         }
-        appendUnescaped(normal, part);
+        w = unescapeInto(part, w);
     });
     out = pxsvString(normal);
     return nullptr;

@@ -166,6 +166,11 @@ template <class C> std::size_t unescapedLength(View<C> s) noexcept {
     return s.size() - countEscapes(s);
 }
 
+// Whether unescape(s) is empty, in constant time: only "" and a lone "~" unescape to nothing.
+template <class C> bool unescapesToEmpty(View<C> s) noexcept {
+    return s.empty() || (s.size() == 1 && s[0] == kEscape<C>);
+}
+
 template <class C> std::basic_string<C> unescaped(View<C> s) {
     std::basic_string<C> out(unescapedLength(s), C());
     unescapeInto(s, out.data());

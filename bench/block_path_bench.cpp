@@ -1,0 +1,201 @@
+// Block path text throughput at 1 KiB to 64 MiB: decoding (unescaping, model levels), normal
+// paths and escaping, each against a memchr scan of the same input in the same run. The time per
+// input character (ns_per_char) and the ratio to the scan stay flat across sizes when the
+// operation is linear.
+#include "px_utility/core_util/block_path_util.hpp"
+
+#include "support/block_path_peer.hpp"
+
+#include "pxsv/diagnostic.hpp"
+#include "pxsv/ut_deleter.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <chrono>
+#include <cstring>
+#include <cwchar>
+#include <memory>
+#include <string>
+
+namespace {
+
+using pxu::BlockPathUtil;
+using Peer = pxu::BlockPathUtilPeer;
+using Clock = std::chrono::steady_clock;
+using Narrow = std::unique_ptr<char, TUtDeleter>;
+
+// An encoded path of exactly n characters crossing a model every 19 characters: escaped
+// separators in block names, a referring block, the next model's name.
+std::string encodedText(std::size_t n) {
+    static constexpr char kUnit[] = "sub/b~|k/Ref|model/";
+    std::string text;
+    text.reserve(n);
+    while (text.size() + sizeof kUnit - 1 <= n) {
+        text += kUnit;
+    }
+    text.append(n - text.size(), 'x');
+    return text;
+}
+
+std::wstring widened(std::string const& s) {
+    return std::wstring(s.begin(), s.end());
+}
+
+double seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// Each iteration runs the operation and the reference scan once, alternating which goes first,
+// so both see the same caches and clock.
+template <class Op, class Ref>
+void measure(benchmark::State& state, std::size_t chars, Op&& op, Ref&& ref) {
+    double opTime = 0;
+    double refTime = 0;
+    bool opFirst = true;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            auto const t0 = Clock::now();
+            if ((k == 0) == opFirst) {
+                op();
+                opTime += seconds(t0, Clock::now());
+            } else {
+                ref();
+                refTime += seconds(t0, Clock::now());
+            }
+        }
+        opFirst = !opFirst;
+    }
+    double const total = static_cast<double>(chars) * static_cast<double>(state.iterations());
+    state.counters["op_chars_per_s"] = total / opTime;
+    state.counters["scan_chars_per_s"] = total / refTime;
+    state.counters["ns_per_char"] = 1e9 * opTime / total;
+    state.counters["ratio_op_to_scan"] = opTime / refTime;
+    state.SetBytesProcessed(static_cast<std::int64_t>(total));
+}
+
+// The reference: one scan of the same input for a character it does not hold (memchr or
+// wmemchr), the least any of the operations must do: read every character once.
+inline void scan(std::string const& s) {
+    benchmark::DoNotOptimize(std::memchr(s.data(), '\x01', s.size()));
+}
+inline void scan(std::wstring const& s) {
+    benchmark::DoNotOptimize(std::wmemchr(s.data(), L'\x01', s.size()));
+}
+template <class S> auto scanOf(S const& s) {
+    return [&s] { scan(s); };
+}
+
+// Unescaping into a host text (createDecodedString, narrow).
+void BM_Unescape(benchmark::State& state) {
+    std::string const text = encodedText(static_cast<std::size_t>(state.range(0)));
+    measure(
+        state, text.size(),
+        [&] {
+            char* out = nullptr;
+            pxsvDiagnosticImpl* d = Peer::createDecodedString(text.c_str(), &out);
+            benchmark::DoNotOptimize(d);
+            Narrow const owned(out);
+        },
+        scanOf(text));
+}
+
+// Splitting into one full block path per model level (decodeBlockPath, wide).
+void BM_DecodeLevels(benchmark::State& state) {
+    std::wstring const text = widened(encodedText(static_cast<std::size_t>(state.range(0))));
+    measure(
+        state, text.size(),
+        [&] {
+            pxu::FullBlkPathToTopMdl levels;
+            BlockPathUtil::decodeBlockPath(text, levels);
+            benchmark::DoNotOptimize(levels.paths.data());
+        },
+        scanOf(text));
+}
+
+// One plain path from an encoded path with a model level every 19 characters (narrow).
+void BM_NormalNarrow(benchmark::State& state) {
+    std::string const text = encodedText(static_cast<std::size_t>(state.range(0)));
+    measure(
+        state, text.size(),
+        [&] {
+            char* out = nullptr;
+            pxsvDiagnosticImpl* d = BlockPathUtil::encodedToNormalPath(text.c_str(), &out);
+            benchmark::DoNotOptimize(d);
+            Narrow const owned(out);
+        },
+        scanOf(text));
+}
+
+// The same through pxsvString (the result is interned by the host).
+void BM_NormalPxsv(benchmark::State& state) {
+    pxsvString const text(widened(encodedText(static_cast<std::size_t>(state.range(0)))));
+    std::wstring const reference = text.str();
+    measure(
+        state, text.length(),
+        [&] {
+            pxsvString out;
+            benchmark::DoNotOptimize(BlockPathUtil::encodedToNormalPath(text, out));
+            benchmark::DoNotOptimize(out.c_str());
+        },
+        scanOf(reference));
+}
+
+// Escaping: the text as the first part of an encoded path (encodePath, narrow).
+void BM_EscapeEncode(benchmark::State& state) {
+    std::string const text = encodedText(static_cast<std::size_t>(state.range(0)));
+    measure(
+        state, text.size(),
+        [&] {
+            char* out = nullptr;
+            pxsvDiagnosticImpl* d = BlockPathUtil::encodePath(text.c_str(), nullptr, nullptr, &out,
+                                                              BlockPathUtil::BarSeparator);
+            benchmark::DoNotOptimize(d);
+            Narrow const owned(out);
+        },
+        scanOf(text));
+}
+
+// Escaping for host command text (GetBlockFullPathWithEscaping: wide to narrow conversion,
+// doubled backslashes, escaped quotes). Text with a backslash and a quote every 19 characters.
+void BM_EscapeForCommand(benchmark::State& state) {
+    std::string narrow = encodedText(static_cast<std::size_t>(state.range(0)));
+    for (std::size_t i = 5; i + 1 < narrow.size(); i += 19) {
+        narrow[i] = '\\';
+        narrow[i + 1] = '"';
+    }
+    std::wstring const text = widened(narrow);
+    measure(
+        state, text.size(),
+        [&] {
+            std::string out;
+            BlockPathUtil::GetBlockFullPathWithEscaping(text, out, true);
+            benchmark::DoNotOptimize(out.data());
+        },
+        scanOf(text));
+}
+
+#define PXU_SIZES Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20)->Arg(1 << 26)->UseRealTime()
+BENCHMARK(BM_Unescape)->PXU_SIZES;
+BENCHMARK(BM_DecodeLevels)->PXU_SIZES;
+BENCHMARK(BM_NormalNarrow)->PXU_SIZES;
+BENCHMARK(BM_NormalPxsv)->PXU_SIZES;
+BENCHMARK(BM_EscapeEncode)->PXU_SIZES;
+BENCHMARK(BM_EscapeForCommand)->PXU_SIZES;
+
+} // namespace
+
+// Large blocks stay in the heap instead of being mapped and unmapped on every call, so the
+// 64 MiB runs measure the operations rather than the kernel's page faults on fresh mappings.
+int main(int argc, char** argv) {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
