@@ -21,7 +21,8 @@ void vxSetArrayScope(vxArray* a, int scope) {
         return;
     }
     vxHostCallFrame* frame = vx::detail::innermostFrame();
-    if (frame != nullptr && vxArrayEngine::kindOf(a) == vxKindTemporary) {
+    if (frame != nullptr && vxArrayEngine::kindOf(a) == vxKindTemporary &&
+        vxArrayEngine::scopeOf(a) == vxScopeKept) {
         vxArrayEngine::linkLocal(a, frame);
     }
 }

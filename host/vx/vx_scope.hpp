@@ -16,9 +16,10 @@
 // Code that keeps an array or hands it to its caller sets scope 0 first.
 enum vxArrayScope : int { vxScopeKept = 0, vxScopeLocal = 1 };
 
-// Sets a's scope: 0 keeps it; any other value puts it on the innermost host call's local list.
-// Local scope is ignored outside a host call and for arrays a container or a workspace holds
-// (kind other than vxKindTemporary). Null a is ignored.
+// Sets a's scope: 0 keeps it; any other value puts a kept array on the innermost host call's
+// local list (an array already local stays with its call). Local scope is ignored outside a
+// host call and for arrays a container or a workspace holds (kind other than
+// vxKindTemporary). Null a is ignored.
 void vxSetArrayScope(vxArray* a, int scope);
 // vxScopeKept or vxScopeLocal.
 int vxGetArrayScope(vxArray const* a);
