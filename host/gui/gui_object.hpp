@@ -59,7 +59,7 @@ private:
 
 namespace gui {
 
-// A plain graphics object (any type outside 5 to 14, else std::invalid_argument) with its
+// A plain graphics object (type 0 to 4 or 15 and above, else std::invalid_argument) with its
 // handle while it lives. std::bad_alloc when the handle table cannot grow.
 class GraphicsObject {
 public:

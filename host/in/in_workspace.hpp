@@ -13,7 +13,8 @@
 // own reference to a shared-data copy of every value assigned (vxCreateSharedCopyNotOnArrayList:
 // scope 0, never on a host call's list), marked vxKindVariable while it holds it; the caller
 // keeps its own array. Readers get a counted handle to the held record itself, so they see the
-// variable's kind word (not vxKindTemporary) and copy before changing.
+// variable's kind word (not vxKindTemporary) and copy before changing; the mark stays when the
+// workspace lets the record go while a handle still holds it.
 //
 // The base and the global workspace exist for the whole process (made on first use). The
 // dispatcher makes a function workspace for each Korva-level function it runs and makes it the

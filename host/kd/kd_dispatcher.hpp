@@ -125,10 +125,10 @@ public:
 
     // The record registered under name, or null (see kdKorvaFunction for its lifetime).
     kdKorvaFunction const* find(char const* name) const noexcept;
-    // Runs the named function (see above). name null or not registered:
+    // Runs the named function (see above; never throws). name null or not registered:
     // "korva:kd:UndefinedFunction".
     pxsvDiagnosticImpl* call(int nlhs, vxArray** plhs, int nrhs, vxArray const* const* prhs,
-                             char const* name, int flags);
+                             char const* name, int flags) noexcept;
 
     // Calls run since the process started (every call, also failed ones).
     std::size_t callCount() const noexcept { return calls_; }
@@ -142,6 +142,10 @@ private:
     friend class kd::ScopedFunction;
     Kdispatcher();
     ~Kdispatcher();
+    static std::shared_ptr<kdKorvaFunction const>
+    makeRecord(std::string const& name, std::unique_ptr<kdImplementation> impl);
+    pxsvDiagnosticImpl* run(kdKorvaFunction const& record, int nlhs, vxArray** plhs, int nrhs,
+                            vxArray const* const* prhs, int flags) noexcept;
     // Puts record (may be null: removes) under name and returns what was there.
     std::shared_ptr<kdKorvaFunction const> exchange(std::string const& name,
                                                     std::shared_ptr<kdKorvaFunction const> record);
