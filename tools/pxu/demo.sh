@@ -54,5 +54,9 @@ feed 'double 1.5\ntext model/sub\nwtext ∑ ok\nbytes 00ff' checksum
 fails 2 checksum --bytes 0g
 run path encode 'top/Ref|1' child sub/blk
 feed 'top/Ref~|1|child/sub/blk\na/R1@m1/b/R2|m2/c\n' path normal --json
+run expr vector '[1 [2 3] a(1, 2)]'
+feed 'speed\n2nd\na b\na-b\n' mangle --prefix sig
+run revision --increment 'v1.%<AutoIncrement:41>'
+run release-version compare 6.4 6.4.1
 
 exit $status

@@ -1,0 +1,56 @@
+// Fuzzes the vector literal splitter: any text, nested or unterminated, is split without reading
+// past its end, never clears what the output held, and never counts more elements than lines.
+#include "px_utility/core_util/literal_expr.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) {
+        std::abort();
+    }
+}
+
+bool isCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+    // Nested literals may repeat what follows them, so the output can grow with the square of
+    // the input: keep inputs small enough for that to stay quick.
+    if (size > 8192) {
+        return 0;
+    }
+    std::string const text(reinterpret_cast<char const*>(data), size);
+    std::string const kept = "kept|";
+    std::string out = kept;
+    int const count = pxu::parseKORVAVectorExprString(text.c_str(), out);
+    check(count >= 0);
+    check(out.compare(0, kept.size(), kept) == 0);
+    auto const lines = static_cast<std::size_t>(std::count(out.begin() + 5, out.end(), '\n'));
+    check(static_cast<std::size_t>(count) <= lines);
+
+    char const* p = text.c_str();
+    while (isCSpace(*p)) {
+        ++p;
+    }
+    if (text.c_str()[0] == '\0') {
+        check(count == 0 && out == kept);
+    } else if (*p != '[') {
+        // Not a literal: the rest of the text is one element.
+        check(count == 1 && out == kept + p + "\n");
+    } else {
+        // A literal: splitting it again appends the same lines.
+        std::string again;
+        check(pxu::parseKORVAVectorExprString(text.c_str(), again) == count);
+        check(again == out.substr(kept.size()));
+    }
+    return 0;
+}
