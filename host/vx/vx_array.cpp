@@ -853,6 +853,9 @@ vxArray* vxDuplicateArray(vxArray const* a) {
 }
 
 vxArray* vxUnshareEx(vxArray const* a) {
+    if (a == nullptr) {
+        return nullptr;
+    }
     vxArray* r = mutableRecord(a);
     try {
         if (vxArrayEngine::refsOf(r) == 1) {

@@ -45,7 +45,9 @@
 // every sharer, so unshare first (vxUnshareArray and friends) before writing in place. The
 // element-setting calls (vxSetCell, vxSetField..., vxAddField, vxSetData, vxSetPropertyShared)
 // unshare the written array's own storage first (copy on write), so other sharers keep their
-// values. Unsharing never changes values, only who owns the storage.
+// values. Unsharing never changes values, only who owns the storage. Elements reached through
+// a shared container (vxGetCell, vxGetField) are shared too: unshare the container at every
+// level (vxUnshareArray level 0) before changing such an element in place.
 //
 // References: a record starts with one reference, its owner's. intrusive_ptr_add_ref adds one
 // (boost::intrusive_ptr<vxArray_tag> and <vxArray_tag const> work); vxDestroyArray and
@@ -167,7 +169,7 @@ vxArray* vxCreateSharedCopyNotOnArrayList(vxArray const* a);
 vxArray* vxCreateDeepCopy(vxArray const* a);
 // The same full copy as vxCreateDeepCopy.
 vxArray* vxDuplicateArray(vxArray const* a);
-// Takes over one reference to a (which must not be null) and returns one reference to an
+// Takes over one reference to a (null gives null) and returns one reference to an
 // array with the same value whose storage is shared with nothing, at any level: a itself,
 // unshared in place, when that reference was its only one, else a deep copy (a's reference
 // is then released). On std::bad_alloc the taken reference is released as well.

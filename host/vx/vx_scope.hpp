@@ -13,7 +13,8 @@
 //                    a counted handle still holds survives with scope 0).
 // Inside a host call every array made by the create and copy families starts in local scope
 // (vxCreateSharedCopyNotOnArrayList excepted); outside any host call arrays start kept.
-// Code that keeps an array or hands it to its caller sets scope 0 first.
+// Code that keeps an array or hands it to its caller sets scope 0 first; so does the code that
+// runs a host call for the outputs it takes back before the call's scope ends.
 enum vxArrayScope : int { vxScopeKept = 0, vxScopeLocal = 1 };
 
 // Sets a's scope: 0 keeps it; any other value puts a kept array on the innermost host call's
