@@ -377,7 +377,7 @@ void vxArrayEngine::finish(vxArray_tag* r, bool onList) noexcept {
 }
 
 vxArray_tag* vxArrayEngine::makeArray(vxArraySpec const& spec, bool onList) {
-    std::uint32_t const c = spec.classId;
+    auto const c = static_cast<std::uint32_t>(spec.classId);
     std::size_t count = 1;
     for (std::size_t i = 0; i < spec.ndim; ++i) {
         count = product(count, spec.dims[i]);

@@ -55,6 +55,9 @@
 // freed when the last reference goes. A container (cell, structure, object) holds one
 // reference to each element it holds.
 //
+// Threads: records and blocks are not locked; an array and the arrays sharing its data are
+// used from one thread at a time. The live counters and the error mode are process-wide.
+//
 // Kind word: 32 bits at byte offset 12 of the record, read by code that decides whether an
 // array handed to it is its own to change (vxArrayKind below). Scopes: vx_scope.hpp.
 
