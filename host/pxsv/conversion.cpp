@@ -1,5 +1,5 @@
-// pxsv conversions: entry points over the host's shared UTF codec (fl/utf_internal.hpp), plus
-// the unicode-escape style.
+// pxsv conversions over the host's shared UTF codec (fl/utf_internal.hpp): the one wide-to-narrow
+// loop of the host services (replacing, strict and unicode-escape modes) and style 4 unescaping.
 #include "pxsv/conversion.hpp"
 
 #include "fl/utf_internal.hpp"
@@ -49,16 +49,22 @@ void appendEscape(std::string& out, std::uint32_t unit) {
     out.append(esc, sizeof esc);
 }
 
-// Style 4 escaping: UTF-8, with each unpaired surrogate as \uHHHH. A backslash that starts
+// What wide-to-narrow does with a wide character that is no character (an unpaired surrogate,
+// or a value above U+FFFF in a wide character).
+enum class IllFormed { kReplace, kThrow, kEscape };
+
+// The one wide-to-narrow loop of the host services: UTF-8, with ASCII copied straight. With
+// kEscape (style 4) an unpaired surrogate is written as \uHHHH, and a backslash that starts
 // what would read back as an escape is written as \u005C, so that unescaping is exact.
-std::string escapeUnicode(wchar_t const* p, std::size_t n) {
+std::string toNarrow(wchar_t const* p, std::size_t n, IllFormed mode) {
     std::string out;
-    out.reserve(n);
+    out.reserve(n + n / 4);
     wchar_t const* const end = p + n;
     while (p != end) {
         auto const u = static_cast<std::uint32_t>(*p);
         if (u < 0x80) {
-            if (u == '\\' && escapeAt(p, static_cast<std::size_t>(end - p)) >= 0) {
+            if (u == '\\' && mode == IllFormed::kEscape &&
+                escapeAt(p, static_cast<std::size_t>(end - p)) >= 0) {
                 appendEscape(out, u);
             } else {
                 out.push_back(static_cast<char>(u));
@@ -71,18 +77,24 @@ std::string escapeUnicode(wchar_t const* p, std::size_t n) {
         if (len != 0) {
             fl::utf::appendUtf8(out, cp);
             p += len;
-        } else {
-            // An unpaired surrogate; a wide character above U+FFFF that is no character has
-            // no four-digit escape and becomes U+FFFD.
-            if (u <= 0xFFFF) {
-                appendEscape(out, u);
-            } else {
-                fl::utf::appendUtf8(out, 0xFFFD);
-            }
-            ++p;
+            continue;
         }
+        if (mode == IllFormed::kThrow) {
+            throw std::invalid_argument("ill-formed UTF-16 text");
+        }
+        // A wide character above U+FFFF that is no character has no four-digit escape.
+        if (mode == IllFormed::kEscape && u <= 0xFFFF) {
+            appendEscape(out, u);
+        } else {
+            fl::utf::appendUtf8(out, 0xFFFD);
+        }
+        ++p;
     }
     return out;
+}
+
+IllFormed plainMode(bool lenient) {
+    return lenient ? IllFormed::kReplace : IllFormed::kThrow;
 }
 
 // Style 4 unescaping: UTF-8 with \uHHHH escapes; ill-formed bytes as in the plain conversion.
@@ -132,16 +144,15 @@ pxsvString toUString(std::string_view text, bool lenient) {
 } // namespace
 
 std::string ConvertUStringToStdString(pxsvString const& text, bool lenient) {
-    return fl::utf::utf16ToUtf8(std::wstring_view(text.c_str(), text.length()), lenient);
+    return toNarrow(text.c_str(), text.length(), plainMode(lenient));
 }
 
 std::string ConvertUStringToStdString(std::wstring const& text, bool lenient) {
-    return fl::utf::utf16ToUtf8(text, lenient);
+    return toNarrow(text.data(), text.size(), plainMode(lenient));
 }
 
 std::string ConvertUStringToStdString(wchar_t const* text, bool lenient) {
-    return fl::utf::utf16ToUtf8(std::wstring_view(text == nullptr ? L"" : text, pxsvStrlen(text)),
-                                lenient);
+    return toNarrow(text == nullptr ? L"" : text, pxsvStrlen(text), plainMode(lenient));
 }
 
 pxsvString ConvertStdStringToUString(std::string const& text, bool lenient) {
@@ -164,12 +175,12 @@ namespace pxsv {
 
 std::string ConvertUStringWithEscaping(pxsvString const& text, bool /*lenient*/, int style) {
     checkStyle(style);
-    return escapeUnicode(text.c_str(), text.length());
+    return toNarrow(text.c_str(), text.length(), IllFormed::kEscape);
 }
 
 std::string ConvertUStringWithEscaping(std::wstring const& text, bool /*lenient*/, int style) {
     checkStyle(style);
-    return escapeUnicode(text.data(), text.size());
+    return toNarrow(text.data(), text.size(), IllFormed::kEscape);
 }
 
 pxsvString ConvertStdStringWithUnEscaping(std::string const& text, bool lenient, int style) {

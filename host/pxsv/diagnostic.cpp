@@ -9,6 +9,7 @@
 
 #include "fl/except.hpp"
 #include "fl/utf_internal.hpp"
+#include "pxsv/conversion.hpp"
 #include "pxsv/diagnostic_exception.hpp"
 #include "ut/ut_alloc.hpp"
 
@@ -263,10 +264,8 @@ pxsvDiagnosticImpl* pxsvCreateDiagnosticFromIdAndMsg(char const* id, char const*
 }
 
 pxsvDiagnosticImpl* pxsvCreateDiagnosticFromIdAndMsg(char const* id, wchar_t const* message) {
-    return create([&] {
-        return oneItem(id == nullptr ? "" : id,
-                       message == nullptr ? std::string() : fl::utf::utf16ToUtf8(message, true));
-    });
+    return create(
+        [&] { return oneItem(id == nullptr ? "" : id, ConvertUStringToStdString(message, true)); });
 }
 
 pxsvDiagnosticImpl* pxsvCreateDiagnosticFromIException(fl::except::IException const& e,

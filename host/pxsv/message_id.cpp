@@ -2,6 +2,7 @@
 #include "pxsv/message_id.hpp"
 
 #include "fl/utf_internal.hpp"
+#include "pxsv/conversion.hpp"
 #include "pxsv/message_text.hpp"
 
 #include <algorithm>
@@ -125,11 +126,11 @@ std::string msgArg(char const* text) {
 }
 
 std::string msgArg(std::wstring const& text) {
-    return fl::utf::utf16ToUtf8(text, true);
+    return ConvertUStringToStdString(text, true);
 }
 
 std::string msgArg(wchar_t const* text) {
-    return text == nullptr ? std::string() : fl::utf::utf16ToUtf8(text, true);
+    return ConvertUStringToStdString(text, true);
 }
 
 std::string msgArg(long long value) {

@@ -7,7 +7,7 @@
 // decrement is lock-free.
 #include "pxsv/ustring.hpp"
 
-#include "fl/utf_internal.hpp"
+#include "pxsv/conversion.hpp"
 #include "ut/ut_alloc.hpp"
 
 #include <algorithm>
@@ -221,7 +221,7 @@ std::wstring pxsvString::str() const {
 }
 
 std::string pxsvString::get_converted_lcp_str() const {
-    return fl::utf::utf16ToUtf8(std::wstring_view(c_str(), length()), true);
+    return ConvertUStringToStdString(*this, true);
 }
 
 bool operator<(pxsvString const& a, pxsvString const& b) noexcept {
