@@ -228,6 +228,11 @@ std::int64_t splitBracketed(char const* open, std::string& out) {
             step = *p == ']' ? Step::finish : Step::startElement;
             break;
         case Step::finish: {
+            // Each nested literal takes one from the count (the element end behind it adds
+            // one back), so two nested literals in one element could make it negative.
+            if (count < 0) {
+                count = 0;
+            }
             if (suspended.empty()) {
                 return count;
             }

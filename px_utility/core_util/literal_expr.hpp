@@ -49,7 +49,8 @@ namespace pxu {
 // a line feed and returns the number of elements; out is never cleared. Elements end at a blank
 // or other white space, ',', ';' or ']'; text inside one pair of parentheses stays in its
 // element; a nested '[' is split by a nested call (its lines appended, count grown by its count
-// minus 1, and an extra empty line follows it). A text that does not start with '[' after white
+// minus 1, and an extra empty line follows it; a literal's count never goes below 0). A text
+// that does not start with '[' after white
 // space is appended whole as one element. An unterminated literal appends "???". Null or empty
 // text returns 0. Allocation failure throws std::bad_alloc (out then holds what was appended).
 PXU_EXPORT int parseKORVAVectorExprString(char const* text, std::string& out);
