@@ -1,6 +1,9 @@
 // Test support: the allocation-failure runner and its live counters.
 #include "fault_injection.hpp"
 
+#include "gui/gui_object.hpp"
+#include "in/in_stack.hpp"
+#include "in/in_workspace.hpp"
 #include "pxsv/diagnostic.hpp"
 #include "ut/ut_fault.hpp"
 #include "vx/vx_array.hpp"
@@ -32,6 +35,9 @@ Counters& counters() {
         c->list.push_back({"host allocations", &ut::fault::liveAllocations});
         c->list.push_back({"host arrays", &vx::liveArrayCount});
         c->list.push_back({"diagnostics", &pxsv::liveDiagnostics});
+        c->list.push_back({"workspaces", &in::liveWorkspaceCount});
+        c->list.push_back({"call stack frames", &in::stackDepth});
+        c->list.push_back({"graphics objects", &gui::liveObjectCount});
         return c;
     }();
     return *instance;
