@@ -1,0 +1,222 @@
+// Errors: prepared out-of-memory reports, the user exception, fatal errors and debug stack texts.
+#include "px_utility/core_util/errors.hpp"
+
+#include "fl/stacktrace.hpp"
+#include "in/in_stack.hpp"
+#include "pxsv/conversion.hpp"
+#include "pxsv/diagnostic.hpp"
+#include "pxsv/message_id.hpp"
+#include "pxsv/vx_services.hpp"
+#include "ut/ut_print.hpp"
+#include "vx/vx_array.hpp"
+#include "vx/vx_matrix.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <ostream>
+#include <sstream>
+
+namespace pxu {
+
+std::atomic<pxsvDiagnosticImpl*> TransposeException::sTransposeDiagnostic{nullptr};
+std::atomic<pxsvDiagnosticImpl*> MemoryLimitExceededException::sMemoryDiagnostic{nullptr};
+
+namespace {
+
+// Fills an empty slot with a static diagnostic of id. A slot filled meanwhile (or memory too
+// short for the diagnostic) leaves the slot as it is.
+void prepare(std::atomic<pxsvDiagnosticImpl*>& slot, resource_core::BaseMsgID const& id) {
+    if (slot.load() != nullptr) {
+        return;
+    }
+    pxsvDiagnosticImpl* d = pxsvCreateDiagnosticFromMessageID(id);
+    if (d == nullptr) {
+        return;
+    }
+    pxsvSetDiagnosticStatic(d);
+    pxsvDiagnosticImpl* expected = nullptr;
+    if (!slot.compare_exchange_strong(expected, d)) {
+        pxsvDiscardDiagnostic(d);
+    }
+}
+
+void discard(std::atomic<pxsvDiagnosticImpl*>& slot) {
+    pxsvDiscardDiagnostic(slot.exchange(nullptr)); // null is ignored
+}
+
+// The throw with a cause, shared by both classes: take is the class's getDiagnostic.
+[[noreturn]] void throwWithCause(fl::except::IException const& cause,
+                                 pxsvDiagnosticImpl* (*take)()) {
+    if (!MemoryUtils::systemHasSufficientFreeSpace()) {
+        pxsvThrowIExceptionFromDiagnostic(take(), nullptr);
+    }
+    pxsvDiagnosticImpl* report = pxsvCreateDiagnosticFromIException(cause, true);
+    pxsvDiagnosticImpl* prepared = take();
+    if (prepared != report) {
+        if (prepared != nullptr && pxsvGetNumItemsInDiagnostic(prepared) >= 1) {
+            report = pxsvConcatenateDiagnosticsNoCheck(report, prepared, false);
+        } else {
+            pxsvDiscardDiagnostic(prepared); // not appended: it must not be left behind
+        }
+    }
+    if (report == nullptr) {
+        report = pxsvCreateOutOfMemoryDiagnostic();
+    }
+    pxsvThrowIExceptionFromDiagnostic(report, nullptr);
+}
+
+} // namespace
+
+// ---- TransposeException
+
+void TransposeException::initialize() {
+    prepare(sTransposeDiagnostic, px_utility::general::LoggingTransposeErr());
+}
+
+void TransposeException::uninitialize() {
+    discard(sTransposeDiagnostic);
+}
+
+pxsvDiagnosticImpl* TransposeException::getDiagnostic() {
+    if (pxsvDiagnosticImpl* d = sTransposeDiagnostic.exchange(nullptr)) {
+        return d;
+    }
+    return MemoryLimitExceededException::getDiagnostic();
+}
+
+void TransposeException::throwException(fl::except::IException const& cause) {
+    throwWithCause(cause, &TransposeException::getDiagnostic);
+}
+
+// ---- MemoryLimitExceededException
+
+void MemoryLimitExceededException::initialize() {
+    TransposeException::initialize();
+    if (sMemoryDiagnostic.load() != nullptr) {
+        return;
+    }
+    // Makes sure the shared out-of-memory diagnostic exists before it may be needed.
+    pxsvDiscardDiagnostic(pxsvCreateOutOfMemoryDiagnostic());
+    prepare(sMemoryDiagnostic, px_utility::general::LoggingExceededMemoryLimitErr());
+}
+
+void MemoryLimitExceededException::uninitialize() {
+    TransposeException::uninitialize();
+    discard(sMemoryDiagnostic);
+}
+
+pxsvDiagnosticImpl* MemoryLimitExceededException::getDiagnostic() {
+    if (pxsvDiagnosticImpl* d = sMemoryDiagnostic.exchange(nullptr)) {
+        return d;
+    }
+    return pxsvCreateOutOfMemoryDiagnostic();
+}
+
+void MemoryLimitExceededException::throwException() {
+    pxsvThrowIExceptionFromDiagnostic(getDiagnostic(), nullptr);
+}
+
+void MemoryLimitExceededException::throwException(fl::except::IException const& cause) {
+    throwWithCause(cause, &MemoryLimitExceededException::getDiagnostic);
+}
+
+// ---- MemoryUtils
+
+bool MemoryUtils::systemHasSufficientFreeSpace() noexcept {
+    constexpr std::size_t kProbeBytes = 0x400000; // 4 MiB
+    try {
+        // A direct call of the allocation function: unlike a new-expression, the compiler
+        // may not drop it together with its release.
+        void* probe = ::operator new(kProbeBytes);
+        ::operator delete(probe);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---- fatal errors
+
+void createAndThrowFatalException(resource_core::BaseMsgID const& message) {
+    pxsvDiagnosticImpl* fatal = pxsvCreateDiagnosticFromIdAndMsg("Plexa:utility:Fatal", "");
+    pxsvDiagnosticImpl* cause = pxsvCreateDiagnosticFromMessageID(message);
+    int const items = pxsvGetNumItemsInDiagnostic(fatal);
+    if (cause != nullptr && pxsvGetNumItemsInDiagnostic(cause) >= 1 && items >= 1) {
+        pxsvAddCauseToDiagnosticItem(fatal, items - 1, cause);
+    } else {
+        pxsvDiscardDiagnostic(cause);
+    }
+    if (fatal == nullptr) {
+        fatal = pxsvCreateOutOfMemoryDiagnostic();
+    }
+    pxsvThrowIExceptionFromDiagnostic(fatal, nullptr);
+}
+
+} // namespace pxu
+
+// ---- SimpleUserException
+
+SimpleUserException::SimpleUserException(std::string const& id, std::string const& message)
+    : id_(id), message_(message) {}
+
+SimpleUserException::SimpleUserException(SimpleUserException const& other) = default;
+
+SimpleUserException::~SimpleUserException() noexcept = default;
+
+boost::exception_detail::clone_base const* SimpleUserException::clone() const {
+    return new SimpleUserException(*this);
+}
+
+void SimpleUserException::rethrow() const {
+    throw *this;
+}
+
+char const* SimpleUserException::what() const noexcept {
+    return message_.c_str();
+}
+
+std::string SimpleUserException::GetID() const {
+    return id_;
+}
+
+std::wstring SimpleUserException::GetUnicodeMessageTxt() const {
+    return ConvertStdStringToUString(message_, true).str();
+}
+
+// ---- fatal errors and stack texts
+
+void pxFatal(resource_core::BaseMsgID const& message) {
+    std::string const stack = getDebugNativeStack();
+    utPrintf("%s\n", stack.c_str());
+    pxu::createAndThrowFatalException(message);
+}
+
+std::string getDebugKStack() {
+    // The interpreter's stack array is this function's own: destroyed on every way out.
+    matrix::unique_vxarray_ptr stack(inGetKfunctionStack(0, true, true));
+    pxsvSetLocalScope(stack.get());
+    vxClassID const classId = vxGetClassID(stack.get());
+    if (stack == nullptr || (classId != vxStructClass && classId != vxObjectClass)) {
+        return std::string();
+    }
+    std::ostringstream out;
+    out << std::endl << "KORVA stack:" << std::endl;
+    std::size_t const frames = std::min<std::size_t>(stack->get_number_of_elements(), 20);
+    for (std::size_t i = 0; i < frames; ++i) {
+        vxArray const* line = vxGetField(stack.get(), i, "line");
+        std::int64_t const lineNumber = line == nullptr ? -1 : vxGetScalarInt(line);
+        out << matrix::get_string(vxGetField(stack.get(), i, "file")) << '>'
+            << matrix::get_string(vxGetField(stack.get(), i, "name")) << ':' << lineNumber
+            << std::endl;
+    }
+    return out.str();
+}
+
+std::string getDebugNativeStack() {
+    std::ostringstream out;
+    out << std::endl << "NATIVE stack:" << std::endl;
+    fl::diag::stacktrace_base(20, 1, true).format(out);
+    return out.str();
+}
