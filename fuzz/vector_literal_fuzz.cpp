@@ -1,11 +1,13 @@
 // Fuzzes the vector literal splitter: any text, nested or unterminated, is split without reading
-// past its end, never clears what the output held, and never counts more elements than lines.
+// past its end, never clears what the output held, never counts more elements than lines, and
+// appends output linear in the text (each character is looked at once).
 #include "px_utility/core_util/literal_expr.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -23,11 +25,6 @@ bool isCSpace(char c) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
-    // Nested literals may repeat what follows them, so the output can grow with the square of
-    // the input: keep inputs small enough for that to stay quick.
-    if (size > 8192) {
-        return 0;
-    }
     std::string const text(reinterpret_cast<char const*>(data), size);
     std::string const kept = "kept|";
     std::string out = kept;
@@ -36,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     check(out.compare(0, kept.size(), kept) == 0);
     auto const lines = static_cast<std::size_t>(std::count(out.begin() + 5, out.end(), '\n'));
     check(static_cast<std::size_t>(count) <= lines);
+    check(out.size() - kept.size() <= 5 * std::strlen(text.c_str()) + 3);
 
     char const* p = text.c_str();
     while (isCSpace(*p)) {

@@ -8,7 +8,6 @@
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
-#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -139,43 +138,17 @@ bool trimsToTwoApostrophes(Char const* first, Char const* last, IsSpace isSpace)
 
 // Splits the bracketed literal whose '[' is at open and returns its element count. A nested '['
 // is split as if by a call of its own: suspended literals wait on an explicit stack, so deep
-// nesting cannot exhaust the call stack. Behind a nested literal the scan resumes after the first
-// ']' that follows the nested '[', inside the element that held it.
+// nesting cannot exhaust the call stack. Behind a nested literal the scan resumes where that
+// literal ended (behind its ']', or at the end of the text), inside the element that held it,
+// so every character is looked at once.
 std::int64_t splitBracketed(char const* open, std::string& out) {
-    // Positions of every ']' in the text, found on first need, so that looking up the first ']'
-    // behind a nested '[' costs a binary search instead of a scan (deep nesting stays linear).
-    class Closings {
-    public:
-        Closings(char const* text, char const* end) : text_(text), end_(end) {}
-        char const* firstAfter(char const* p) {
-            if (!indexed_) {
-                for (char const* q = text_; q != end_; ++q) {
-                    if (*q == ']') {
-                        positions_.push_back(q);
-                    }
-                }
-                indexed_ = true;
-            }
-            auto const it = std::upper_bound(positions_.begin(), positions_.end(), p);
-            return it != positions_.end() ? *it : nullptr;
-        }
-
-    private:
-        char const* text_;
-        char const* end_;
-        bool indexed_ = false;
-        std::vector<char const*> positions_;
-    };
-
     struct Suspended {
-        char const* nestedOpen; // the '[' of the nested literal it waits for
-        std::int64_t count;     // its elements so far
+        std::int64_t count; // elements of the literal that waits, so far
     };
     enum class Step { enter, startElement, inElement, endElement, finish };
 
     std::vector<Suspended> suspended;
     char const* const textEnd = open + std::strlen(open);
-    Closings closings(open, textEnd);
     char const* p = open;
     std::int64_t count = 0;
     Step step = Step::enter;
@@ -205,7 +178,7 @@ std::int64_t splitBracketed(char const* open, std::string& out) {
             if (c == '\0' || c == ',' || c == ';' || c == ']' || pxuIsSpaceByte(c)) {
                 step = Step::endElement;
             } else if (c == '[') {
-                suspended.push_back(Suspended{p, count});
+                suspended.push_back(Suspended{count});
                 step = Step::enter;
             } else if (c == '(') {
                 // Separators inside one pair of parentheses stay in the element.
@@ -239,8 +212,10 @@ std::int64_t splitBracketed(char const* open, std::string& out) {
             Suspended const outer = suspended.back();
             suspended.pop_back();
             count = outer.count + count - 1;
-            char const* const close = closings.firstAfter(outer.nestedOpen);
-            p = close != nullptr ? close + 1 : textEnd;
+            // Go on behind the nested literal's ']' (an unterminated one stopped at the end).
+            if (*p == ']') {
+                ++p;
+            }
             step = Step::inElement;
             break;
         }

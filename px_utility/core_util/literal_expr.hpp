@@ -48,11 +48,12 @@ namespace pxu {
 // Splits a bracketed vector literal into its elements: appends each element to out followed by
 // a line feed and returns the number of elements; out is never cleared. Elements end at a blank
 // or other white space, ',', ';' or ']'; text inside one pair of parentheses stays in its
-// element; a nested '[' is split by a nested call (its lines appended, count grown by its count
-// minus 1, and an extra empty line follows it; a literal's count never goes below 0). A text
-// that does not start with '[' after white
-// space is appended whole as one element. An unterminated literal appends "???". Null or empty
-// text returns 0. Allocation failure throws std::bad_alloc (out then holds what was appended).
+// element. A nested '[' is split as by a nested call: its lines are appended, the count grows by
+// its count minus 1, the scan goes on behind its ']' in the same element, and the end of that
+// element adds an empty line; a literal's count never goes below 0. A text that does not start
+// with '[' after white space is appended whole as one element. An unterminated literal appends
+// "???". Null or empty text returns 0. Linear in the text. Allocation failure throws
+// std::bad_alloc (out then holds what was appended).
 PXU_EXPORT int parseKORVAVectorExprString(char const* text, std::string& out);
 
 // Whether second is a whole multiple of first: multiplier = floor(second / first + 0.5), and

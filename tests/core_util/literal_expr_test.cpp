@@ -314,9 +314,12 @@ TEST(VectorLiteral, Table) {
         {"[[]]", "\n", 0},
         // Two nested literals in one element take two from the count; it stops at 0.
         {"[[][]", "\n???", 0},
-        {"[=[1[[][[\"[[[]",
-         "=1\"\n???\n???\n???\n???\n???\"\n???\n???\n???\n???\n???\"\n???\n???\n???\n???\n???", 0},
+        {"[=[1[[][[\"[[[]", "=1\"\n???\n???\n???\n???\n???\n???\n???", 0},
         {"[[1 2][3 4]]", "1\n2\n3\n4\n\n", 3},
+        // The scan goes on behind the nested literal's own ']', not behind the first ']' after
+        // its '[' (which would repeat "4" and drop "5" here).
+        {"[1 [2 [3] 4] 5]", "1\n2\n3\n\n4\n\n5\n", 5},
+        {"[a [b(])] c]", "a\nb(])\n\nc\n", 3},
         {"[1 [2 3", "1\n2\n3\n???\n???", 3},
         {"[a(1, 2]", "a(1, 2]\n???", 1},
         {"[f(a;b)(c d) e]", "f(a;b)(c d)\ne\n", 2},
@@ -356,6 +359,29 @@ TEST(VectorLiteral, DeepNestingNeedsNoCallStack) {
     out.clear();
     EXPECT_EQ(pxu::parseKORVAVectorExprString(balanced.c_str(), out), 1);
     EXPECT_EQ(out, "7\n" + std::string(kDepth - 1, '\n'));
+}
+
+// Nested literals found by fuzzing that made the output grow exponentially when the scan went
+// back behind the first ']' after each nested '['; now every character is looked at once.
+TEST(VectorLiteral, AdversarialNestingStaysLinear) {
+    std::string const text = "[=[1[[[][[[[[][[[\xA5"
+                             "[[[][[][[[[[][[[\xA5"
+                             "[[=[1[[[][[[[[][[[\xA5"
+                             "[[[][[][[[[[][[[\xA5"
+                             "[[[][(][(]";
+    std::string out;
+    EXPECT_EQ(pxu::parseKORVAVectorExprString(text.c_str(), out), 0);
+    EXPECT_LE(out.size(), 5 * text.size() + 3);
+
+    // The same shape repeated: a thousand times the text costs a thousand times the time.
+    std::string longText;
+    for (int i = 0; i < 1000; ++i) {
+        longText += text.substr(1);
+    }
+    longText.insert(0, 1, '[');
+    out.clear();
+    (void)pxu::parseKORVAVectorExprString(longText.c_str(), out);
+    EXPECT_LE(out.size(), 5 * longText.size() + 3);
 }
 
 TEST(SecondIsMultipleOfFirst, Table) {
