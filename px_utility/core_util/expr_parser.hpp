@@ -44,8 +44,8 @@ PXU_EXPORT _K_parse_tree_T<char>* generate_parse_tree(char const* text);
 // when none is open, and throws the host exception when that fails (the tree then stays).
 PXU_EXPORT void delete_parse_tree(_K_parse_tree_T<char>* tree);
 
-// The first child of a code-21 wrapper (a non-token of code 21); any other node itself.
-// node must not be null.
+// The first child of a code-21 wrapper (a non-token of code 21; null when it has no
+// children); any other node itself. node must not be null.
 PXU_EXPORT _K_parse_tree_T<char> const* gmst_FlattenedNode(_K_parse_tree_T<char> const* node);
 
 // The host's name of a non-terminal code ("field_reference" for 82; "" for no such code).
