@@ -1,6 +1,8 @@
 // Errors: prepared out-of-memory reports, the user exception, fatal errors and debug stack texts.
 #include "px_utility/core_util/errors.hpp"
 
+#include "px_utility/core_util/errors_internal.hpp"
+
 #include "fl/stacktrace.hpp"
 #include "in/in_stack.hpp"
 #include "pxsv/conversion.hpp"
@@ -11,9 +13,7 @@
 #include "vx/vx_array.hpp"
 #include "vx/vx_matrix.hpp"
 
-#include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <new>
 #include <ostream>
 #include <sstream>
@@ -46,19 +46,33 @@ void discard(std::atomic<pxsvDiagnosticImpl*>& slot) {
     pxsvDiscardDiagnostic(slot.exchange(nullptr)); // null is ignored
 }
 
+// Throws taken, a diagnostic from a getDiagnostic: a prepared (static) one or the shared
+// out-of-memory one. An exception copies a static diagnostic and would leave the original
+// allocated until the host unloads, so the copy is made here and the original given back.
+[[noreturn]] void throwTaken(pxsvDiagnosticImpl* taken) {
+    pxsvDiagnosticImpl* copy = pxsvConcatenateDiagnosticsNoCheck(nullptr, taken, false);
+    if (copy != taken) {
+        pxsvDiscardDiagnostic(taken);
+    }
+    pxsvThrowIExceptionFromDiagnostic(copy, nullptr);
+}
+
 // The throw with a cause, shared by both classes: take is the class's getDiagnostic.
 [[noreturn]] void throwWithCause(fl::except::IException const& cause,
                                  pxsvDiagnosticImpl* (*take)()) {
     if (!MemoryUtils::systemHasSufficientFreeSpace()) {
-        pxsvThrowIExceptionFromDiagnostic(take(), nullptr);
+        throwTaken(take());
     }
     pxsvDiagnosticImpl* report = pxsvCreateDiagnosticFromIException(cause, true);
     pxsvDiagnosticImpl* prepared = take();
     if (prepared != report) {
-        if (prepared != nullptr && pxsvGetNumItemsInDiagnostic(prepared) >= 1) {
+        if (pxsvGetNumItemsInDiagnostic(prepared) >= 1) {
             report = pxsvConcatenateDiagnosticsNoCheck(report, prepared, false);
-        } else {
-            pxsvDiscardDiagnostic(prepared); // not appended: it must not be left behind
+        }
+        // Appending copies the items of a static diagnostic: the original is given back (as
+        // is one with no items, which is not appended).
+        if (report != prepared) {
+            pxsvDiscardDiagnostic(prepared);
         }
     }
     if (report == nullptr) {
@@ -115,7 +129,7 @@ pxsvDiagnosticImpl* MemoryLimitExceededException::getDiagnostic() {
 }
 
 void MemoryLimitExceededException::throwException() {
-    pxsvThrowIExceptionFromDiagnostic(getDiagnostic(), nullptr);
+    throwTaken(getDiagnostic());
 }
 
 void MemoryLimitExceededException::throwException(fl::except::IException const& cause) {
@@ -197,21 +211,7 @@ std::string getDebugKStack() {
     // The interpreter's stack array is this function's own: destroyed on every way out.
     matrix::unique_vxarray_ptr stack(inGetKfunctionStack(0, true, true));
     pxsvSetLocalScope(stack.get());
-    vxClassID const classId = vxGetClassID(stack.get());
-    if (stack == nullptr || (classId != vxStructClass && classId != vxObjectClass)) {
-        return std::string();
-    }
-    std::ostringstream out;
-    out << std::endl << "KORVA stack:" << std::endl;
-    std::size_t const frames = std::min<std::size_t>(stack->get_number_of_elements(), 20);
-    for (std::size_t i = 0; i < frames; ++i) {
-        vxArray const* line = vxGetField(stack.get(), i, "line");
-        std::int64_t const lineNumber = line == nullptr ? -1 : vxGetScalarInt(line);
-        out << matrix::get_string(vxGetField(stack.get(), i, "file")) << '>'
-            << matrix::get_string(vxGetField(stack.get(), i, "name")) << ':' << lineNumber
-            << std::endl;
-    }
-    return out.str();
+    return pxu::detail::formatKorvaStack(stack.get());
 }
 
 std::string getDebugNativeStack() {

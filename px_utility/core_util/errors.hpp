@@ -25,7 +25,8 @@ public:
 
     // Takes the prepared transpose diagnostic out of its slot; when that slot is empty, the
     // prepared memory diagnostic; when both are empty, the shared out-of-memory diagnostic.
-    // The caller owns the result (a prepared one is static: discarding it frees it).
+    // The caller owns the result. A prepared one is static: throwing or appending it copies
+    // it, so the caller discards it afterwards (discarding frees it).
     static pxsvDiagnosticImpl* getDiagnostic();
     // As MemoryLimitExceededException::throwException(cause), taking the prepared diagnostic
     // as getDiagnostic above does. Throws pxsv::DiagnosticException; never returns.
@@ -55,7 +56,8 @@ public:
     // Discards the transpose diagnostic, then the memory diagnostic (each only if present).
     static void uninitialize();
     // Takes the prepared memory diagnostic out of its slot, or gives the shared out-of-memory
-    // diagnostic when the slot is empty. The caller owns the result.
+    // diagnostic when the slot is empty. The caller owns the result (as for
+    // TransposeException::getDiagnostic).
     static pxsvDiagnosticImpl* getDiagnostic();
     // Throws pxsv::DiagnosticException built from what getDiagnostic gives.
     [[noreturn]] static void throwException();
