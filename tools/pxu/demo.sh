@@ -58,5 +58,9 @@ run expr vector '[1 [2 3] a(1, 2)]'
 feed 'speed\n2nd\na b\na-b\n' mangle --prefix sig
 run revision --increment 'v1.%<AutoIncrement:41>'
 run release-version compare 6.4 6.4.1
+run split 'a, [1 2; 3 4]; x = f(1, 2) % done'
+feed 'a % one\nb = {1, 2} % two' split --comments
+run parse 's(1).a + 2'
+run struct-ref 's(2).a.b'
 
 exit $status
