@@ -8,7 +8,6 @@
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -142,12 +141,9 @@ bool trimsToTwoApostrophes(Char const* first, Char const* last, IsSpace isSpace)
 // literal ended (behind its ']', or at the end of the text), inside the element that held it,
 // so every character is looked at once.
 std::int64_t splitBracketed(char const* open, std::string& out) {
-    struct Suspended {
-        std::int64_t count; // elements of the literal that waits, so far
-    };
     enum class Step { enter, startElement, inElement, endElement, finish };
 
-    std::vector<Suspended> suspended;
+    std::vector<std::int64_t> suspended; // element counts so far of the literals that wait
     char const* const textEnd = open + std::strlen(open);
     char const* p = open;
     std::int64_t count = 0;
@@ -178,7 +174,7 @@ std::int64_t splitBracketed(char const* open, std::string& out) {
             if (c == '\0' || c == ',' || c == ';' || c == ']' || pxuIsSpaceByte(c)) {
                 step = Step::endElement;
             } else if (c == '[') {
-                suspended.push_back(Suspended{count});
+                suspended.push_back(count);
                 step = Step::enter;
             } else if (c == '(') {
                 // Separators inside one pair of parentheses stay in the element.
@@ -209,9 +205,8 @@ std::int64_t splitBracketed(char const* open, std::string& out) {
             if (suspended.empty()) {
                 return count;
             }
-            Suspended const outer = suspended.back();
+            count = suspended.back() + count - 1;
             suspended.pop_back();
-            count = outer.count + count - 1;
             // Go on behind the nested literal's ']' (an unterminated one stopped at the end).
             if (*p == ']') {
                 ++p;
