@@ -248,7 +248,7 @@ private:
 // Parse modes.
 enum Mode : int { mode_expression = 1, mode_top_level = 3 };
 
-// The grammar (host/kps/GRAMMAR.md). One function per precedence level; each opening
+// The grammar (host/kps/GRAMMAR.md), by recursive descent with precedence climbing; each opening
 // bracket, function handle and prefix operator counts one nesting level, and more than
 // kMaxNesting levels are refused, so the recursion depth stays bounded by a small multiple
 // of kMaxNesting whatever the text.
@@ -339,12 +339,12 @@ private:
             tok_ = peek_;
             has_peek_ = false;
         } else {
-            tok_ = lex_.next();
+            lex_.next(tok_);
         }
     }
     Token const& peek() {
         if (!has_peek_) {
-            peek_ = lex_.next();
+            lex_.next(peek_);
             has_peek_ = true;
         }
         return peek_;
@@ -377,8 +377,8 @@ private:
     static bool isPrefix(std::uint16_t code) noexcept {
         return code == tok_plus || code == tok_minus || code == tok_not || code == tok_not_bang;
     }
-    // Binary levels from the loosest: 0 ||, 1 &&, 2 |, 3 &, 4 comparisons, 5 ranges (own
-    // function), 6 + -, 7 * / \ .* ./ .\ ; -1 for a token that is no binary operator.
+    // Binary levels from the loosest: 0 ||, 1 &&, 2 |, 3 &, 4 comparisons, 5 ranges, 6 + -,
+    // 7 * / \ .* ./ .\ ; -1 for a token that is no binary operator.
     static int levelOf(std::uint16_t code) noexcept {
         switch (code) {
         case tok_oror:
@@ -397,6 +397,8 @@ private:
         case tok_gt:
         case tok_ge:
             return 4;
+        case tok_colon:
+            return 5;
         case tok_plus:
         case tok_minus:
             return 6;
@@ -416,39 +418,27 @@ private:
 
     Info expr() { return binary(0); }
 
-    Info binary(int level) {
-        if (level == 5) {
-            return range();
-        }
-        if (level == 8) {
-            return unary();
-        }
-        Info lhs = binary(level + 1);
-        while (levelOf(tok_.code) == level && !tok_.has(flag_element_break)) {
+    // Precedence climbing: operators of level minLevel or tighter, each left-associative.
+    // A range takes operands of the levels above it: a:b, or a:step:b; a further colon
+    // starts a range over the one before.
+    Info binary(int minLevel) {
+        Info lhs = unary();
+        for (;;) {
+            int const level = levelOf(tok_.code);
+            if (level < minLevel || tok_.has(flag_element_break)) {
+                return lhs;
+            }
             shift();
             binary(level + 1);
-            b_.reduce(kLevelCodes[level], 3);
-            lhs = other(lhs.start);
-        }
-        return lhs;
-    }
-
-    // a:b and a:step:b; a further colon starts a range over the one before.
-    Info range() {
-        Info lhs = binary(6);
-        while (is(tok_colon)) {
-            shift();
-            binary(6);
             std::uint32_t n = 3;
-            if (is(tok_colon)) {
+            if (level == 5 && is(tok_colon)) {
                 shift();
                 binary(6);
                 n = 5;
             }
-            b_.reduce(nt_range, n);
+            b_.reduce(kLevelCodes[level], n);
             lhs = other(lhs.start);
         }
-        return lhs;
     }
 
     Info unary() {

@@ -191,8 +191,8 @@ void LEXER_T<C>::report(std::uint16_t code, std::uint32_t start, std::uint32_t e
 }
 
 template <class C>
-Token LEXER_T<C>::fail(ErrorKind kind, std::uint32_t position, std::uint32_t snippetEnd,
-                       std::uint64_t number) noexcept {
+void LEXER_T<C>::fail(Token& t, ErrorKind kind, std::uint32_t position, std::uint32_t snippetEnd,
+                      std::uint64_t number) noexcept {
     failed_ = true;
     error_ = ErrorT<C>{};
     error_.kind = kind;
@@ -201,22 +201,21 @@ Token LEXER_T<C>::fail(ErrorKind kind, std::uint32_t position, std::uint32_t sni
     if (snippetEnd > position && text_ != nullptr) {
         text::setSnippet(error_, text_ + position, snippetEnd - position);
     }
-    Token t;
     t.code = tok_error;
+    t.flags = 0;
     t.start = position;
     t.end = position;
-    return t;
 }
 
 // At a "%{" that stands alone on its line: skips to the end of the matching "%}" line,
 // counting nested "%{" lines. Reports the whole block as one comment.
-template <class C> bool LEXER_T<C>::blockComment(std::uint32_t& pos, Token& failure) {
+template <class C> bool LEXER_T<C>::blockComment(std::uint32_t& pos, Token& t) {
     std::uint32_t const open = pos;
     std::uint32_t depth = 1;
     std::uint32_t p = lineEnd(pos);
     while (depth > 0) {
         if (p >= end_) {
-            failure = fail(ErrorKind::block_comment_not_closed, open, open + 2);
+            fail(t, ErrorKind::block_comment_not_closed, open, open + 2);
             return false;
         }
         p = skipLineEnd(p);
@@ -226,7 +225,11 @@ template <class C> bool LEXER_T<C>::blockComment(std::uint32_t& pos, Token& fail
         }
         if (at(q) == C('%') && (at(q + 1) == C('{') || at(q + 1) == C('}')) &&
             restOfLineBlank(q + 2)) {
-            depth += at(q + 1) == C('{') ? 1 : -1;
+            if (at(q + 1) == C('{')) {
+                ++depth;
+            } else {
+                --depth;
+            }
         }
         p = lineEnd(q);
     }
@@ -235,26 +238,26 @@ template <class C> bool LEXER_T<C>::blockComment(std::uint32_t& pos, Token& fail
     return true;
 }
 
-template <class C> Token LEXER_T<C>::next() {
+template <class C> void LEXER_T<C>::next(Token& t) {
     if (failed_) {
-        Token t;
         t.code = tok_error;
+        t.flags = 0;
         t.start = t.end = error_.position;
-        return t;
+        return;
     }
     if (requested_ > kMaxTextLength) {
-        return fail(ErrorKind::text_too_long, 0, 0, requested_);
+        fail(t, ErrorKind::text_too_long, 0, 0, requested_);
+        return;
     }
     bool space = false;
     std::uint32_t pos = pos_;
     for (;;) {
         if (pos >= end_) {
             pos_ = end_;
-            Token t;
             t.code = tok_end_of_input;
             t.start = t.end = end_;
             t.flags = space ? flag_space_before : 0;
-            return t;
+            return;
         }
         C const c = text_[pos];
         if (text::isBlank(c)) {
@@ -263,20 +266,18 @@ template <class C> Token LEXER_T<C>::next() {
             continue;
         }
         if (text::isLineEnd(c)) {
-            Token t;
             t.code = tok_line_end;
             t.start = pos;
             t.end = pos_ = skipLineEnd(pos);
             t.flags = space ? flag_space_before : 0;
             prev_operand_ = false;
             line_blank_ = true;
-            return t;
+            return;
         }
         if (c == C('%')) {
             if (line_blank_ && at(pos + 1) == C('{') && restOfLineBlank(pos + 2)) {
-                Token failure;
-                if (!blockComment(pos, failure)) {
-                    return failure;
+                if (!blockComment(pos, t)) {
+                    return;
                 }
             } else {
                 std::uint32_t const e = lineEnd(pos);
@@ -297,25 +298,23 @@ template <class C> Token LEXER_T<C>::next() {
         break;
     }
     if (poll_ != nullptr && (tokens_ & 0xfffu) == 0 && poll_(poll_user_, pos) != 0) {
-        return fail(ErrorKind::interrupted, pos, 0);
+        fail(t, ErrorKind::interrupted, pos, 0);
+        return;
     }
     ++tokens_;
     line_blank_ = false;
-    Token t = scanToken(pos, space);
-    if (t.code == tok_error) {
-        return t;
+    scanToken(pos, space, t);
+    if (t.code != tok_error) {
+        pos_ = t.end;
+        prev_operand_ = endsOperand(t.code);
     }
-    pos_ = t.end;
-    prev_operand_ = endsOperand(t.code);
-    return t;
 }
 
-template <class C> Token LEXER_T<C>::scanToken(std::uint32_t start, bool space) {
+template <class C> void LEXER_T<C>::scanToken(std::uint32_t start, bool space, Token& t) {
     bool const inMatrix = matrixContext();
     // A blank after an operand, inside brackets, before a token that begins an operand.
     bool const breaks = inMatrix && space && prev_operand_;
     C const c = text_[start];
-    Token t;
     t.start = start;
     std::uint32_t len = 1;
     auto two = [&](C second, std::uint16_t pair, std::uint16_t single) {
@@ -333,17 +332,17 @@ template <class C> Token LEXER_T<C>::scanToken(std::uint32_t start, bool space) 
         len = e - start;
         t.code = wordCode(text_ + start, len);
     } else if (text::isDigit(c) || (c == C('.') && text::isDigit(at(start + 1)))) {
-        t = scanNumber(start, space);
+        scanNumber(start, t);
         if (t.code == tok_error) {
-            return t;
+            return;
         }
         len = t.end - start;
     } else if (c == C('\'') && prev_operand_ && !breaks) {
         t.code = tok_ctranspose;
     } else if (c == C('\'') || c == C('"')) {
-        t = scanQuoted(start, space, c);
+        scanQuoted(start, c, t);
         if (t.code == tok_error) {
-            return t;
+            return;
         }
         len = t.end - start;
     } else {
@@ -446,8 +445,9 @@ template <class C> Token LEXER_T<C>::scanToken(std::uint32_t start, bool space) 
             break;
         default: {
             std::uint32_t const n = text::characterLength(text_ + start, end_ - start);
-            return fail(ErrorKind::invalid_character, start, start + n,
-                        text::characterValue(text_ + start, end_ - start));
+            fail(t, ErrorKind::invalid_character, start, start + n,
+                 text::characterValue(text_ + start, end_ - start));
+            return;
         }
         }
     }
@@ -480,10 +480,9 @@ template <class C> Token LEXER_T<C>::scanToken(std::uint32_t start, bool space) 
     default:
         break;
     }
-    return t;
 }
 
-template <class C> Token LEXER_T<C>::scanNumber(std::uint32_t start, bool space) {
+template <class C> void LEXER_T<C>::scanNumber(std::uint32_t start, Token& t) {
     std::uint32_t p = start;
     while (text::isDigit(at(p))) {
         ++p;
@@ -512,7 +511,6 @@ template <class C> Token LEXER_T<C>::scanNumber(std::uint32_t start, bool space)
             }
         }
     }
-    Token t;
     t.code = tok_number;
     C const s = at(p);
     if (s == C('i') || s == C('j') || s == C('I') || s == C('J')) {
@@ -524,21 +522,21 @@ template <class C> Token LEXER_T<C>::scanNumber(std::uint32_t start, bool space)
         while (e < end_ && text::isWordChar(text_[e])) {
             ++e;
         }
-        return fail(ErrorKind::malformed_number, start, e);
+        fail(t, ErrorKind::malformed_number, start, e);
+        return;
     }
-    t.start = start;
     t.end = p;
-    t.flags = space ? flag_space_before : 0;
-    return t;
 }
 
-template <class C> Token LEXER_T<C>::scanQuoted(std::uint32_t start, bool space, C quote) {
+template <class C> void LEXER_T<C>::scanQuoted(std::uint32_t start, C quote, Token& t) {
     std::uint32_t p = start + 1;
     for (;;) {
         if (p >= end_ || text::isLineEnd(text_[p])) {
-            return fail(quote == C('"') ? ErrorKind::string_literal_not_closed
-                                        : ErrorKind::character_literal_not_closed,
-                        start, p);
+            fail(t,
+                 quote == C('"') ? ErrorKind::string_literal_not_closed
+                                 : ErrorKind::character_literal_not_closed,
+                 start, p);
+            return;
         }
         if (text_[p] == quote) {
             if (at(p + 1) == quote) {
@@ -550,12 +548,8 @@ template <class C> Token LEXER_T<C>::scanQuoted(std::uint32_t start, bool space,
         }
         ++p;
     }
-    Token t;
     t.code = quote == C('"') ? tok_string_literal : tok_character_literal;
-    t.start = start;
     t.end = p;
-    t.flags = space ? flag_space_before : 0;
-    return t;
 }
 
 template class LEXER_T<char>;

@@ -153,7 +153,12 @@ public:
     // The next token. Blanks, comments and continuations are skipped; line ends are tokens
     // (tok_line_end). After the end, tok_end_of_input again and again. May throw only what
     // the comment callback throws.
-    kps::Token next();
+    void next(kps::Token& token);
+    kps::Token next() {
+        kps::Token t;
+        next(t);
+        return t;
+    }
 
     // The error after next() returned tok_error; kind none otherwise.
     kps::ErrorT<C> const& error() const noexcept { return error_; }
@@ -173,12 +178,14 @@ private:
     bool matrixContext() const noexcept;
     bool touchesOperand(std::uint32_t i) const noexcept;
     void report(std::uint16_t code, std::uint32_t start, std::uint32_t end);
-    kps::Token fail(kps::ErrorKind kind, std::uint32_t position, std::uint32_t snippetEnd,
-                    std::uint64_t number = 0) noexcept;
-    bool blockComment(std::uint32_t& pos, kps::Token& failure);
-    kps::Token scanToken(std::uint32_t start, bool space);
-    kps::Token scanNumber(std::uint32_t start, bool space);
-    kps::Token scanQuoted(std::uint32_t start, bool space, C quote);
+    // The scanners fill the caller's token in place (building it in a local and returning it
+    // costs a store-forwarding stall per token).
+    void fail(kps::Token& t, kps::ErrorKind kind, std::uint32_t position, std::uint32_t snippetEnd,
+              std::uint64_t number = 0) noexcept;
+    bool blockComment(std::uint32_t& pos, kps::Token& t);
+    void scanToken(std::uint32_t start, bool space, kps::Token& t);
+    void scanNumber(std::uint32_t start, kps::Token& t);
+    void scanQuoted(std::uint32_t start, C quote, kps::Token& t);
 
     enum Context : std::uint8_t { ctx_paren, ctx_matrix };
 

@@ -18,7 +18,7 @@ struct utWarningContext;
 //   1  one expression          → root 21 (expression) over it;
 //   3  top-level statements    → root 19 over 17 over groups (18) over statements.
 // host/kps/GRAMMAR.md gives the grammar and the shapes of the trees.
-template <class C> class PARSER_T {
+template <class C> class PARSER_T final {
 public:
     using tree_type = _K_parse_tree_T<C>;
     using string_type = std::basic_string<C>;
@@ -72,11 +72,11 @@ public:
     PARSER_T(PARSER_T const&) = delete;
     PARSER_T& operator=(PARSER_T const&) = delete;
 
-protected:
+private:
+    // Made only by create() and ended only by destroy().
     PARSER_T(utMemoryContext* memory, utWarningContext* warnings) noexcept;
     ~PARSER_T();
 
-private:
     LEXER_T<C> lexer_;
     utMemoryContext* memory_;
     utWarningContext* warnings_;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -424,6 +425,27 @@ TEST(KpsParser, DeepNestingRefusedCleanly) {
     Outcome huge = parseNarrow(repeat("(", 1 << 20), 1);
     EXPECT_EQ(huge.identifier, "korva:parser:NestingTooDeep");
     EXPECT_EQ(huge.position, 256u);
+}
+
+// The deepest text the parser accepts, with the most stack per level (operators of every
+// binding ahead of each parenthesis), fits a 2 MiB thread stack even with sanitizers.
+TEST(KpsParser, DeepestTextFitsASmallStack) {
+    static std::string const deepest =
+        repeat("a||a&&a|a&a==a:a+a*a^(", 256) + "1" + repeat(")", 256);
+    static bool parsed = false;
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 2u << 20), 0);
+    pthread_t thread;
+    auto run = [](void*) -> void* {
+        Outcome o = parseNarrow(deepest, 1);
+        parsed = o.ok;
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, nullptr), 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    pthread_attr_destroy(&attr);
+    EXPECT_TRUE(parsed);
 }
 
 // Flat texts of 1 MB parse (and check) without recursion trouble; so do long postfix chains,
