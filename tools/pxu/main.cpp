@@ -1,9 +1,9 @@
 // pxu: command-line tool over px_utility. Exit codes: 0 success, 1 reported failure, 2 bad usage.
 #include "command.hpp"
 
+#include <fl/except.hpp>
 #include <pxsv/conversion.hpp>
 #include <pxsv/diagnostic.hpp>
-#include <fl/except.hpp>
 
 #include <algorithm>
 #include <iostream>
@@ -38,7 +38,9 @@ void failOnDiagnostic(pxsvDiagnosticImpl* d) {
     throw Failure(text);
 }
 
-void printJson(nlohmann::json const& j) { std::cout << j.dump() << '\n'; }
+void printJson(nlohmann::json const& j) {
+    std::cout << j.dump() << '\n';
+}
 
 std::vector<std::string> readLines(std::istream& in) {
     std::vector<std::string> lines;
@@ -60,7 +62,9 @@ std::wstring toWide(std::string const& utf8) {
     }
 }
 
-std::string toUtf8(std::wstring const& utf16) { return ConvertUStringToStdString(utf16, true); }
+std::string toUtf8(std::wstring const& utf16) {
+    return ConvertUStringToStdString(utf16, true);
+}
 
 } // namespace pxu_tool
 
