@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 
-.PHONY: deps demo test test-dev test-asan bench fuzz format install clean
+.PHONY: deps demo test test-dev test-asan bench fuzz format format-check install clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -36,6 +36,9 @@ fuzz: deps
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format-14 -i
+
+format-check: deps
+	git ls-files '*.cpp' '*.hpp' | xargs clang-format-14 --dry-run --Werror
 
 install: deps
 	cmake --preset release >/dev/null
