@@ -62,5 +62,7 @@ run split 'a, [1 2; 3 4]; x = f(1, 2) % done'
 feed 'a % one\nb = {1, 2} % two' split --comments
 run parse 's(1).a + 2'
 run struct-ref 's(2).a.b'
+run names list-field 'a, b ,c' 1
+fails 1 args 2 1 0 0 -1
 
 exit $status
