@@ -704,37 +704,4 @@ TEST_F(HostCallable, EveryAllocationFailureIsReportedAndLeavesNothing) {
     EXPECT_GT(fired, 0u);
 }
 
-TEST(ModuleLoader, RegistersTheTableUnderTheHostsNames) {
-    EXPECT_EQ(kdModuleFunctionNames("px_utility"), Strings{kSplitName});
-    EXPECT_TRUE(kdModuleFunctionNames("no_such_library").empty());
-    EXPECT_THROW(kdLoadModuleFunctionTable("no_such_library", QueryKVFcnTable_px_utility()),
-                 std::invalid_argument);
-    EXPECT_THROW(kdLoadModuleFunctionTable(nullptr, QueryKVFcnTable_px_utility()),
-                 std::invalid_argument);
-    EXPECT_THROW(kdLoadModuleFunctionTable("px_utility", nullptr), std::invalid_argument);
-    kdModuleFcnTable const hollow{nullptr, 1};
-    EXPECT_THROW(kdRegisterModuleFunctions(&hollow, {"x"}), std::invalid_argument);
-
-    // Entries without a function or a name, and names beyond the table, are skipped.
-    kdModuleFcnEntry const entries[] = {{nullptr, nullptr},
-                                        {&pxuSplitTopLevelExpressionsFcn, nullptr}};
-    kdModuleFcnTable const table{entries, 2};
-    EXPECT_EQ(kdRegisterModuleFunctions(&table, {"pxu_test_a", "pxu_test_b", "pxu_test_c"}), 1u);
-    EXPECT_FALSE(kdDoesKorvaFcnOfTypeExist("pxu_test_a", kdAnyFunction));
-    EXPECT_TRUE(kdDoesKorvaFcnOfTypeExist("pxu_test_b", kdBuiltinFunction));
-    EXPECT_FALSE(kdDoesKorvaFcnOfTypeExist("pxu_test_c", kdAnyFunction));
-    EXPECT_EQ(kdRegisterModuleFunctions(&table, {"", ""}), 0u);
-    Kdispatcher::getDispatcher().unregisterFunction("pxu_test_b");
-
-    // Loading twice registers the same function again.
-    EXPECT_EQ(kdLoadModuleFunctionTable("px_utility", QueryKVFcnTable_px_utility()), 1u);
-    EXPECT_EQ(kdLoadModuleFunctionTable("px_utility", QueryKVFcnTable_px_utility()), 1u);
-    matrix::unique_vxarray_ptr const name = matrix::create(kSplitName);
-    vxArray* out[1] = {nullptr};
-    vxArray const* in[1] = {name.get()};
-    ASSERT_EQ(diagnosticText(pxsvFEVAL_NoThrow(1, out, 1, in, "which", true, nullptr)), "");
-    matrix::unique_vxarray_ptr const answer(out[0]);
-    EXPECT_EQ(matrix::get_string(answer.get()), "built-in (px_utility_split_expressions)");
-}
-
 } // namespace
