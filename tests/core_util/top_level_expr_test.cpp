@@ -573,6 +573,8 @@ class HostCallable : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(kdLoadModuleFunctionTable("px_utility", QueryKVFcnTable_px_utility()), 1u);
+        // The shared instance is open before the leak checks count anything.
+        ASSERT_EQ(pxuInitKorvaExprParser(), nullptr);
     }
 };
 
