@@ -26,15 +26,15 @@ void check(bool ok) {
 
 hParser* instance() {
     static char buffer[8192];
-    static ParserInfo info{sizeof(ParserInfo), &utMalloc, &utRealloc, &utFree, nullptr,
-                           buffer,             sizeof buffer, 0,      nullptr};
+    static ParserInfo info{sizeof(ParserInfo), &utMalloc, &utRealloc, &utFree, nullptr, buffer,
+                           sizeof buffer,      0,         nullptr};
     static hParser* h = kpsInitKorvaParser(&info, nullptr, nullptr);
     return h;
 }
 
 // The spans of the statements of a mode-3 tree.
-template <class C> std::vector<std::pair<std::uint32_t, std::uint32_t>> statements(
-    _K_parse_tree_T<C> const* root) {
+template <class C>
+std::vector<std::pair<std::uint32_t, std::uint32_t>> statements(_K_parse_tree_T<C> const* root) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
     check(root->nonterminal_code() == kps::nt_top_level_input && root->child_count() == 1);
     _K_parse_tree_T<C> const* list = root->child(0);
@@ -53,11 +53,30 @@ template <class C> std::vector<std::pair<std::uint32_t, std::uint32_t>> statemen
     return out;
 }
 
+// Comments must be reported inside the text, in order, without overlap, pointing at their
+// own characters.
+template <class C> struct CommentCheck {
+    C const* text;
+    std::size_t length;
+    std::uint32_t last = 0;
+};
+template <class C>
+void onComment(void* user, C const* token, std::uint32_t count, std::uint16_t code,
+               std::uint32_t position) {
+    auto* c = static_cast<CommentCheck<C>*>(user);
+    check(code == kps::tok_comment || code == kps::tok_continuation);
+    check(position >= c->last && std::size_t{position} + count <= c->length);
+    check(token == c->text + position && count > 0);
+    c->last = position + count;
+}
+
 template <class C> struct Parsed {
     PARSER_T<C>* parser = PARSER_T<C>::create(nullptr, nullptr);
     _K_parse_tree_T<C>* tree = nullptr;
-    Parsed(std::basic_string<C> const& text, int mode) {
+    CommentCheck<C> comments;
+    Parsed(std::basic_string<C> const& text, int mode) : comments{text.data(), text.size()} {
         check(parser != nullptr);
+        parser->lexer().set_comment_fcn(&onComment<C>, &comments);
         parser->set_input(text.data(), text.size(), std::basic_string<C>(), 1);
         tree = parser->parse(mode);
         if (tree != nullptr) {
