@@ -1,5 +1,4 @@
-// Expression parser bridge: the library's shared host parser instance, parse trees of narrow
-// text, the names of the grammar's symbols and the host's search for top-level expressions.
+// Expression parser bridge: the shared host parser instance, its trees, symbol names and search.
 #pragma once
 
 #include "px_utility/pxu_export.h"

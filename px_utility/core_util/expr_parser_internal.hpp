@@ -1,5 +1,4 @@
-// Expression parser bridge internals: the shared instance and its information record, for
-// tests that check how the instance was opened.
+// Expression parser bridge internals: the shared instance and its record, for tests.
 #pragma once
 
 #include "px_utility/pxu_export.h"

@@ -1,5 +1,4 @@
-// Top-level expressions and structure references: splitting texts into their top-level
-// expressions (with comments), structure field references, and the host-callable splitter.
+// Top-level expressions and structure references, and the library's host-callable splitter.
 #pragma once
 
 #include "px_utility/pxu_export.h"
