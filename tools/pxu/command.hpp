@@ -37,6 +37,9 @@ void failOnDiagnostic(pxsvDiagnosticImpl* d);
 void printJson(nlohmann::json const& j);
 // All lines of the stream, without their line ends ("\r\n" or "\n").
 std::vector<std::string> readLines(std::istream& in);
+// The shortest decimal text that reads back as exactly value ("0.1", "1500", "-0"); "inf",
+// "-inf" and "nan" for the values that are not finite.
+std::string doubleText(double value);
 // UTF-8 to UTF-16 units and back, for wide-text commands; ill-formed input throws UsageError.
 std::wstring toWide(std::string const& utf8);
 std::string toUtf8(std::wstring const& utf16);

@@ -6,7 +6,6 @@
 #include "px_utility/core_util/literal_expr.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -21,15 +20,6 @@ struct Options {
     bool json = false;
 };
 
-std::string numberText(double value) {
-    if (std::isinf(value)) {
-        return value > 0 ? "inf" : "-inf";
-    }
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    return buffer;
-}
-
 void runNumber(Options const& opts) {
     nlohmann::json results = nlohmann::json::array();
     for (std::string const& text : opts.texts) {
@@ -41,14 +31,15 @@ void runNumber(Options const& opts) {
         if (opts.json) {
             nlohmann::json result = {{"number", number}, {"value", nullptr}};
             if (stored) {
-                result["value"] = std::isfinite(value) ? nlohmann::json(value)
-                                                       : nlohmann::json(numberText(value));
+                result["value"] = std::isfinite(value)
+                                      ? nlohmann::json(value)
+                                      : nlohmann::json(pxu_tool::doubleText(value));
             }
             results.push_back(result);
         } else {
             std::cout << (number ? "true" : "false");
             if (stored) {
-                std::cout << ' ' << numberText(value);
+                std::cout << ' ' << pxu_tool::doubleText(value);
             }
             std::cout << '\n';
         }

@@ -1,5 +1,6 @@
 // pxu path: block path texts: encoding, decoding, model levels, model and block names, escaping.
 #include "command.hpp"
+#include "verbatim_args.hpp"
 
 #include "px_utility/core_util/block_path_util.hpp"
 
@@ -26,21 +27,33 @@ char const* separatorName(BlockPathUtil::PathSeparator sep) {
     }
 }
 
-// Options every text command shares: the texts (stdin lines when none is given) and --json.
+// Options every text command shares: the texts and --json. The texts are taken verbatim (a
+// positional option would split "[a,b]" into two texts and refuse "-x/y"); one per line of
+// stdin when none is given.
 struct TextArgs {
-    std::vector<std::string> texts;
+    CLI::App const* cmd = nullptr;
     bool json = false;
 
     std::vector<std::string> inputs() const {
+        std::vector<std::string> texts = pxu_tool::verbatimArguments(*cmd);
         return texts.empty() ? pxu_tool::readLines(std::cin) : texts;
     }
 };
 
 std::shared_ptr<TextArgs> addTextArgs(CLI::App& cmd, char const* jsonHelp) {
     auto args = std::make_shared<TextArgs>();
-    cmd.add_option("texts", args->texts, "Block path texts (default: one per line of stdin)");
+    args->cmd = &cmd;
+    pxu_tool::takeVerbatimArguments(cmd);
     cmd.add_flag("--json", args->json, jsonHelp);
     return args;
+}
+
+// The help footer of a text command: how the texts are given, then what the command does.
+void textFooter(CLI::App& cmd, std::string const& what) {
+    cmd.footer("Usage: pxu path " + cmd.get_name() +
+               " [OPTIONS] [TEXT ...]. Each TEXT is taken as typed; without TEXT arguments the "
+               "texts are read one per line from standard input.\n" +
+               what);
 }
 
 // nlohmann::json of a host text that may be null.
@@ -55,29 +68,30 @@ std::string wideToUtf8(pxsvString const& s) {
 void setupEncode(CLI::App& family) {
     CLI::App* cmd = family.add_subcommand("encode", "Encode a path that crosses into other models");
     struct Args {
-        std::vector<std::string> parts;
         std::string sep = "bar";
         bool narrow = false;
         bool json = false;
     };
     auto args = std::make_shared<Args>();
-    cmd->add_option("parts", args->parts,
-                    "FIRST [SECOND [THIRD]]: the path in this model, the next model's name and "
-                    "the path inside it (left as it is)")
-        ->required()
-        ->expected(1, 3);
+    pxu_tool::takeVerbatimArguments(*cmd);
     cmd->add_option("--sep", args->sep, "Separator between the parts")
         ->check(CLI::IsMember({"at", "bar", "none"}));
     cmd->add_flag("--narrow", args->narrow,
                   "Use the narrow-text form (parts not given are absent rather than empty)");
     cmd->add_flag("--json", args->json, "Print {\"encoded\":...}");
-    cmd->footer("'@', '|' and '~' inside FIRST and SECOND are escaped with '~'. Example: "
+    cmd->footer("Usage: pxu path encode [OPTIONS] FIRST [SECOND [THIRD]]: the path in this "
+                "model, the next model's name and the path inside it (left as it is), each "
+                "taken as typed.\n"
+                "'@', '|' and '~' inside FIRST and SECOND are escaped with '~'. Example: "
                 "pxu path encode 'a|b' m x/y  gives  a~|b|m/x/y");
-    cmd->callback([args] {
+    cmd->callback([cmd, args] {
         BlockPathUtil::PathSeparator const sep = args->sep == "at"    ? BlockPathUtil::AtSeparator
                                                  : args->sep == "bar" ? BlockPathUtil::BarSeparator
                                                                       : BlockPathUtil::NoSeparator;
-        std::vector<std::string> const& p = args->parts;
+        std::vector<std::string> const p = pxu_tool::verbatimArguments(*cmd);
+        if (p.empty() || p.size() > 3) {
+            throw pxu_tool::UsageError("encode takes FIRST [SECOND [THIRD]] (see --help)");
+        }
         std::string encoded;
         if (args->narrow) {
             char* out = nullptr;
@@ -112,8 +126,8 @@ void setupDecode(CLI::App& family) {
     cmd->add_flag("--whole", *whole,
                   "Keep the whole remainder after the separator as the third part");
     cmd->add_flag("--narrow", *narrow, "Use the narrow-text form (empty parts come back null)");
-    cmd->footer("Without --whole the remainder is split into the next model's name (second) "
-                "and the path inside it (third).");
+    textFooter(*cmd, "Without --whole the remainder is split into the next model's name (second) "
+                     "and the path inside it (third).");
     cmd->callback([args, whole, narrow] {
         bool firstOutput = true;
         for (std::string const& text : args->inputs()) {
@@ -166,7 +180,7 @@ void setupNormal(CLI::App& family) {
     auto narrow = std::make_shared<bool>(false);
     cmd->add_flag("--narrow", *narrow,
                   "Use the narrow-text form (an empty part gives an empty name between slashes)");
-    cmd->footer("Example: 'top/Ref|child/sub/blk' gives 'top/Ref/sub/blk'.");
+    textFooter(*cmd, "Example: 'top/Ref|child/sub/blk' gives 'top/Ref/sub/blk'.");
     cmd->callback([args, narrow] {
         for (std::string const& text : args->inputs()) {
             std::string normal;
@@ -193,8 +207,8 @@ void setupLevels(CLI::App& family) {
     CLI::App* cmd = family.add_subcommand(
         "levels", "Split an encoded path into one full block path per model level");
     auto args = addTextArgs(*cmd, "Print one {\"input\",\"levels\":[...]} object per text");
-    cmd->footer("A '|' starts the next level; an '@' stays inside the level. Each level is "
-                "printed as '[index] path'.");
+    textFooter(*cmd, "A '|' starts the next level; an '@' stays inside the level. Each level is "
+                     "printed as '[index] path'.");
     cmd->callback([args] {
         for (std::string const& text : args->inputs()) {
             pxu::FullBlkPathToTopMdl levels;
@@ -217,8 +231,8 @@ void setupLevels(CLI::App& family) {
 void setupModel(CLI::App& family) {
     CLI::App* cmd = family.add_subcommand("model", "The model name of a plain block path");
     auto args = addTextArgs(*cmd, "Print one {\"input\",\"model\"} object per text");
-    cmd->footer("The text before the first slash; a backslash makes the next character "
-                "ordinary.");
+    textFooter(*cmd, "The text before the first slash; a backslash makes the next character "
+                     "ordinary.");
     cmd->callback([args] {
         for (std::string const& text : args->inputs()) {
             std::string const model = BlockPathUtil::getModelFromPath(text.c_str());
@@ -234,8 +248,8 @@ void setupModel(CLI::App& family) {
 void setupStrip(CLI::App& family) {
     CLI::App* cmd = family.add_subcommand("strip", "A plain block path without its model name");
     auto args = addTextArgs(*cmd, "Print one {\"input\",\"stripped\"} object per text");
-    cmd->footer("The text after the first slash that no backslash makes ordinary; empty when "
-                "there is none.");
+    textFooter(*cmd, "The text after the first slash that no backslash makes ordinary; empty when "
+                     "there is none.");
     cmd->callback([args] {
         for (std::string const& text : args->inputs()) {
             std::string const stripped = BlockPathUtil::stripModelNameFromPath(text.c_str());
@@ -255,7 +269,8 @@ void setupBlock(CLI::App& family) {
     auto narrow = std::make_shared<bool>(false);
     cmd->add_flag("--narrow", *narrow,
                   "Use the narrow-text form (a slash that starts the path counts too)");
-    cmd->footer("'//' is a slash inside a name; a backslash makes the next character ordinary.");
+    textFooter(*cmd,
+               "'//' is a slash inside a name; a backslash makes the next character ordinary.");
     cmd->callback([args, narrow] {
         for (std::string const& text : args->inputs()) {
             std::string block;
@@ -288,7 +303,7 @@ void setupEscape(CLI::App& family) {
     auto args = addTextArgs(*cmd, "Print one {\"input\",\"escaped\"} object per text");
     auto quote = std::make_shared<bool>(false);
     cmd->add_flag("--quote", *quote, "Enclose the result in '\"' and '|\"'");
-    cmd->footer("Backslashes are doubled and double quotes get a backslash before them.");
+    textFooter(*cmd, "Backslashes are doubled and double quotes get a backslash before them.");
     cmd->callback([args, quote] {
         for (std::string const& text : args->inputs()) {
             std::string escaped;

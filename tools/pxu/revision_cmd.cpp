@@ -6,7 +6,6 @@
 #include "px_utility/core_util/plexa_version.hpp"
 #include "px_utility/core_util/revision_tags.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -76,12 +75,10 @@ nlohmann::json versionJson(pxu::PlexaVersion const& v) {
 }
 
 std::string versionLine(pxu::PlexaVersion const& v) {
-    char number[40];
-    std::snprintf(number, sizeof number, "%.17g", v.getDouble());
     return pxu_tool::toUtf8(v.getString().str()) + " major=" + std::to_string(v.getMajor()) +
            " minor=" + std::to_string(v.getMinor()) +
-           " servicePack=" + std::to_string(v.getServicePack()) + " double=" + number +
-           (v.isUnknown() ? " unknown" : "");
+           " servicePack=" + std::to_string(v.getServicePack()) +
+           " double=" + pxu_tool::doubleText(v.getDouble()) + (v.isUnknown() ? " unknown" : "");
 }
 
 double parseDoubleArgument(std::string const& text) {
