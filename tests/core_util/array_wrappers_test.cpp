@@ -62,7 +62,7 @@ template <> vxStructWithTimeWrapper make<vxStructWithTimeWrapper>() {
 template <class W> class WrapperOwnership : public ::testing::Test {};
 using WrapperClasses = ::testing::Types<vxArrayWrapper, vxCellArrayWrapper, vxDoubleVectorWrapper,
                                         vxStructWrapper, vxStructWithTimeWrapper>;
-TYPED_TEST_SUITE(WrapperOwnership, WrapperClasses);
+TYPED_TEST_SUITE(WrapperOwnership, WrapperClasses, );
 
 static_assert(std::has_virtual_destructor_v<vxArrayWrapper>);
 static_assert(std::is_nothrow_move_constructible_v<vxCellArrayWrapper>);

@@ -63,9 +63,10 @@ TEST(PxsvString, CopyMoveAssignAndReleaseKeepCounts) {
     pxsvString c(std::move(b));
     EXPECT_TRUE(b.empty()); // NOLINT(bugprone-use-after-move): moved-from is empty
     EXPECT_EQ(c, a);
-    c = c; // self-assignment keeps the value
+    pxsvString& self = c; // through a reference, as self-assignment happens in real code
+    c = self;             // self-assignment keeps the value
     EXPECT_EQ(c.str(), L"one");
-    c = std::move(c);
+    c = std::move(self);
     EXPECT_EQ(c.str(), L"one");
     a.release();
     EXPECT_TRUE(a.empty());
