@@ -2,89 +2,18 @@
 #include "px_utility/core_util/checksum.hpp"
 #include "px_utility/core_util/px_utility_frame.hpp"
 
+#include "tools/pxu_runner.hpp"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(std::string const& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A temporary file that is removed again.
-struct TempFile {
-    std::string path;
-    explicit TempFile(std::string const& content = {}) {
-        char name[] = "/tmp/pxu_test_XXXXXX";
-        int const fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        path = name;
-        if (fd >= 0) {
-            EXPECT_EQ(write(fd, content.data(), content.size()),
-                      static_cast<ssize_t>(content.size()));
-            close(fd);
-        }
-    }
-    ~TempFile() { std::remove(path.c_str()); }
-};
-
-// Runs the tool with args and input on standard input; stdoutPath replaces the captured output.
-Result runPxu(std::vector<std::string> const& args, std::string const& input = {},
-              char const* stdoutPath = nullptr) {
-    TempFile in(input);
-    TempFile out;
-    TempFile err;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath ? stdoutPath : out.path.c_str(),
-                                     O_WRONLY | O_TRUNC, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err.path.c_str(), O_WRONLY | O_TRUNC, 0);
-    std::vector<char*> argv;
-    std::string program = PXU_TOOL_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    Result r;
-    pid_t pid = 0;
-    int const rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        ADD_FAILURE() << "cannot start " << program;
-        return r;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = readFile(out.path);
-    r.err = readFile(err.path);
-    return r;
-}
+using Result = pxu::testing::PxuResult;
+using pxu::testing::runPxu;
 
 std::string const kAbc = "[0x98500190, 0xB04FD23C, 0x7D3F96D6, 0x727FE128]";
 
