@@ -10,6 +10,7 @@
 #include "vx/vx.hpp"
 
 #include "support/capture.hpp"
+#include "support/diagnostics.hpp"
 #include "support/fault_injection.hpp"
 
 #include <gmock/gmock.h>
@@ -34,15 +35,9 @@ constexpr char kMemoryText[] = "Out of memory: the operation needs more memory t
 constexpr char kTransposeText[] =
     "Out of memory: there is not enough memory to transpose the logged data.";
 
-using Items = std::vector<std::pair<std::string, std::string>>;
-
-Items itemsOf(pxsvDiagnosticImpl const* d) {
-    Items items;
-    for (int i = 0; i < pxsvGetNumItemsInDiagnostic(d); ++i) {
-        items.emplace_back(pxsvGetDiagnosticItemId(d, i), pxsvGetDiagnosticItemMessage(d, i));
-    }
-    return items;
-}
+using Items = pxu::testing::DiagnosticItems;
+using pxu::testing::itemsOf;
+using pxu::testing::thrownItems;
 
 // Identifier of a diagnostic taken from a getDiagnostic, which is then discarded.
 template <class Take> std::string takeId(Take take) {
@@ -51,17 +46,6 @@ template <class Take> std::string takeId(Take take) {
     std::string id = pxsvGetDiagnosticItemId(d, 0);
     pxsvDiscardDiagnostic(d);
     return id;
-}
-
-// The items of the diagnostic that op throws (empty when it throws none).
-template <class Op> Items thrownItems(Op op) {
-    try {
-        op();
-    } catch (pxsv::DiagnosticException const& e) {
-        return itemsOf(e.diagnostic());
-    }
-    ADD_FAILURE() << "nothing was thrown";
-    return {};
 }
 
 // Opens to empty slots and leaves them empty, whatever a test did.

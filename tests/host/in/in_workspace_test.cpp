@@ -3,6 +3,7 @@
 #include "in/in_workspace.hpp"
 
 #include "support/fault_injection.hpp"
+#include "support/host_fixture.hpp"
 #include "support/vx_testing.hpp"
 
 #include "fl/except.hpp"
@@ -18,16 +19,8 @@ namespace {
 
 using pxu::testing::ArrayLeakCheck;
 
-// The base and global workspaces are made on first use: made here, before any test
-// takes its leak snapshot.
-class WarmUp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        (void)inGetBaseWorkspace();
-        (void)inGetGlobalWorkspace();
-    }
-};
-::testing::Environment* const gWarmUp = ::testing::AddGlobalTestEnvironment(new WarmUp);
+::testing::Environment* const gWarmUp =
+    ::testing::AddGlobalTestEnvironment(new pxu::testing::HostWarmUp);
 
 using pxu::testing::hostErrorId;
 

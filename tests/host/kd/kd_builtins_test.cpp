@@ -3,6 +3,8 @@
 #include "kd/kd_builtins.hpp"
 
 #include "support/capture.hpp"
+#include "support/diagnostics.hpp"
+#include "support/host_fixture.hpp"
 #include "support/vx_testing.hpp"
 
 #include "in/in_workspace.hpp"
@@ -20,24 +22,10 @@ namespace {
 
 using pxu::testing::ArrayLeakCheck;
 
-// The base and global workspaces and the dispatcher are made on first use: made here, before any
-// test takes its leak snapshot.
-class WarmUp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        (void)inGetBaseWorkspace();
-        (void)inGetGlobalWorkspace();
-        (void)Kdispatcher::getDispatcher();
-    }
-};
-::testing::Environment* const gWarmUp = ::testing::AddGlobalTestEnvironment(new WarmUp);
+::testing::Environment* const gWarmUp =
+    ::testing::AddGlobalTestEnvironment(new pxu::testing::HostWarmUp);
 
-struct Diag {
-    pxsvDiagnosticImpl* d;
-    ~Diag() { pxsvDiscardDiagnostic(d); }
-    std::string id() const { return pxsvGetDiagnosticItemId(d, 0); }
-    std::string message() const { return pxsvGetDiagnosticItemMessage(d, 0); }
-};
+using Diag = pxu::testing::HeldDiagnostic;
 
 // Calls name with one text input; the answer's wide text, or the diagnostic's identifier
 // after "error ".

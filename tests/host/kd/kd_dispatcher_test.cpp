@@ -3,7 +3,9 @@
 #include "kd/kd_dispatcher.hpp"
 
 #include "support/capture.hpp"
+#include "support/diagnostics.hpp"
 #include "support/fault_injection.hpp"
+#include "support/host_fixture.hpp"
 #include "support/vx_testing.hpp"
 
 #include "in/in_stack.hpp"
@@ -21,25 +23,10 @@ namespace {
 
 using pxu::testing::ArrayLeakCheck;
 
-// The base and global workspaces and the dispatcher are made on first use: made here, before any
-// test takes its leak snapshot.
-class WarmUp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        (void)inGetBaseWorkspace();
-        (void)inGetGlobalWorkspace();
-        (void)Kdispatcher::getDispatcher();
-    }
-};
-::testing::Environment* const gWarmUp = ::testing::AddGlobalTestEnvironment(new WarmUp);
+::testing::Environment* const gWarmUp =
+    ::testing::AddGlobalTestEnvironment(new pxu::testing::HostWarmUp);
 
-// Owns a diagnostic for the test's assertions.
-struct Diag {
-    pxsvDiagnosticImpl* d;
-    ~Diag() { pxsvDiscardDiagnostic(d); }
-    std::string id() const { return pxsvGetDiagnosticItemId(d, 0); }
-    std::string message() const { return pxsvGetDiagnosticItemMessage(d, 0); }
-};
+using Diag = pxu::testing::HeldDiagnostic;
 
 // Adds its inputs' first elements and answers the sum, the count and the first input's text.
 void sumFunction(int nlhs, vxArray* plhs[], int nrhs, vxArray const* const prhs[]) {

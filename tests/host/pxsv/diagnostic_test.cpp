@@ -4,6 +4,7 @@
 #include "pxsv/diagnostic_exception.hpp"
 
 #include "support/capture.hpp"
+#include "support/diagnostics.hpp"
 #include "support/fault_injection.hpp"
 #include "ut/ut_fault.hpp"
 
@@ -32,24 +33,8 @@ Owned make(char const* id, char const* message) {
     return Owned(pxsvCreateDiagnosticFromIdAndMsg(id, message));
 }
 
-std::vector<std::pair<std::string, std::string>> itemsOf(pxsvDiagnosticImpl const* d) {
-    std::vector<std::pair<std::string, std::string>> items;
-    for (int i = 0; i < pxsvGetNumItemsInDiagnostic(d); ++i) {
-        items.emplace_back(pxsvGetDiagnosticItemId(d, i), pxsvGetDiagnosticItemMessage(d, i));
-    }
-    return items;
-}
-
-// Catches what pxsvThrowIExceptionFromDiagnostic throws and returns a copy of its items.
-template <class Throw> std::vector<std::pair<std::string, std::string>> thrownItems(Throw&& t) {
-    try {
-        t();
-    } catch (pxsv::DiagnosticException const& e) {
-        return itemsOf(e.diagnostic());
-    }
-    ADD_FAILURE() << "nothing was thrown";
-    return {};
-}
+using pxu::testing::itemsOf;
+using pxu::testing::thrownItems;
 
 class PxsvDiagnostic : public ::testing::Test {
 protected:

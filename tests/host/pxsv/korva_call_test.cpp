@@ -2,10 +2,11 @@
 // command wrapper's order, error mode and failure handling.
 #include "pxsv/korva_call.hpp"
 
+#include "support/diagnostics.hpp"
 #include "support/fault_injection.hpp"
+#include "support/host_fixture.hpp"
 #include "support/vx_testing.hpp"
 
-#include "in/in_workspace.hpp"
 #include "kd/kd_builtins.hpp"
 #include "kd/kd_dispatcher.hpp"
 #include "pxsv/diagnostic_exception.hpp"
@@ -21,20 +22,10 @@ namespace {
 
 using pxu::testing::ArrayLeakCheck;
 
-class WarmUp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        (void)inGetBaseWorkspace();
-        (void)Kdispatcher::getDispatcher();
-    }
-};
-::testing::Environment* const gWarmUp = ::testing::AddGlobalTestEnvironment(new WarmUp);
+::testing::Environment* const gWarmUp =
+    ::testing::AddGlobalTestEnvironment(new pxu::testing::HostWarmUp);
 
-struct Diag {
-    pxsvDiagnosticImpl* d;
-    ~Diag() { pxsvDiscardDiagnostic(d); }
-    std::string id(int i = 0) const { return pxsvGetDiagnosticItemId(d, i); }
-};
+using Diag = pxu::testing::HeldDiagnostic;
 
 void twoOutputs(int nlhs, vxArray* plhs[], int, vxArray const* const prhs[]) {
     plhs[0] = vxCreateDoubleScalar(vxGetScalar(prhs[0]) * 2);

@@ -1,0 +1,17 @@
+// Test support: the host set-up shared by the tests of workspaces, the dispatcher and calls.
+#pragma once
+
+#include <gtest/gtest.h>
+
+namespace pxu::testing {
+
+// Makes what the host makes on first use (the base and global workspaces, the dispatcher)
+// before any test takes its leak snapshot. Register it once per test program at namespace
+// scope: `::testing::AddGlobalTestEnvironment(new pxu::testing::HostWarmUp)` (GoogleTest owns
+// and deletes it).
+class HostWarmUp : public ::testing::Environment {
+public:
+    void SetUp() override;
+};
+
+} // namespace pxu::testing
