@@ -1,6 +1,8 @@
 // pxsv conversions: UTF-8 <-> UTF-16 in both modes, and the unicode-escape style (style 4).
 #include "pxsv/conversion.hpp"
 
+#include "support/wide_units.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,13 +12,7 @@
 
 namespace {
 
-std::wstring units(std::initializer_list<std::uint32_t> list) {
-    std::wstring w;
-    for (std::uint32_t u : list) {
-        w.push_back(static_cast<wchar_t>(u));
-    }
-    return w;
-}
+using pxu::testing::units;
 
 std::string hex(std::string const& s) {
     static char const digits[] = "0123456789ABCDEF";

@@ -2,6 +2,7 @@
 #include "pxsv/wide_text.hpp"
 
 #include "support/fault_injection.hpp"
+#include "support/wide_units.hpp"
 #include "ut/ut_alloc.hpp"
 #include "ut/ut_fault.hpp"
 
@@ -18,13 +19,7 @@
 
 namespace {
 
-std::wstring units(std::initializer_list<std::uint32_t> list) {
-    std::wstring w;
-    for (std::uint32_t u : list) {
-        w.push_back(static_cast<wchar_t>(u));
-    }
-    return w;
-}
+using pxu::testing::units;
 
 int sign(int v) {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
