@@ -124,11 +124,12 @@ inline void expectRuns(std::vector<ToolCase> const& cases) {
 }
 
 // One run with --json among its arguments: stdout holds one JSON document per line, equal to
-// the expected documents in order.
+// the expected documents in order (also when the run reports a failure, exit code 1).
 struct JsonCase {
     std::vector<std::string> args;
     std::string input;
     std::vector<nlohmann::json> documents;
+    int exitCode = 0;
 };
 
 // Each line of text parsed as one JSON document; a line that is not JSON fails the test.
@@ -150,8 +151,12 @@ inline void expectJsonRuns(std::vector<JsonCase> const& cases) {
     for (JsonCase const& c : cases) {
         SCOPED_TRACE(describeRun(c.args, c.input));
         PxuResult const r = runPxu(c.args, c.input);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err, "");
+        }
         EXPECT_FALSE(r.out.empty() || r.out.back() != '\n') << r.out;
         EXPECT_EQ(jsonLines(r.out), c.documents) << r.out;
     }

@@ -39,6 +39,10 @@ void failOnDiagnostic(pxsvDiagnosticImpl* d) {
     }
     std::string text = pxsvDiagnosticToString(d);
     pxsvDiscardDiagnostic(d);
+    // main() ends the text with its own line end.
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
     throw Failure(text);
 }
 
