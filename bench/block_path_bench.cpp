@@ -4,6 +4,7 @@
 // operation is linear.
 #include "px_utility/core_util/block_path_util.hpp"
 
+#include "bench_support.hpp"
 #include "support/block_path_peer.hpp"
 
 #include "pxsv/diagnostic.hpp"
@@ -13,78 +14,39 @@
 
 #include <malloc.h>
 
-#include <chrono>
-#include <cstring>
-#include <cwchar>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
 using pxu::BlockPathUtil;
 using Peer = pxu::BlockPathUtilPeer;
-using Clock = std::chrono::steady_clock;
+using pxu::bench::scanOf;
 using Narrow = std::unique_ptr<char, TUtDeleter>;
 
 // An encoded path of exactly n characters crossing a model every 19 characters: escaped
 // separators in block names, a referring block, the next model's name.
 std::string encodedText(std::size_t n) {
-    static constexpr char kUnit[] = "sub/b~|k/Ref|model/";
-    std::string text;
-    text.reserve(n);
-    while (text.size() + sizeof kUnit - 1 <= n) {
-        text += kUnit;
-    }
-    text.append(n - text.size(), 'x');
-    return text;
+    return pxu::bench::textOfSize("sub/b~|k/Ref|model/", n, 'x');
 }
 
 std::wstring widened(std::string const& s) {
     return std::wstring(s.begin(), s.end());
 }
 
-double seconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
-
-// Each iteration runs the operation and the reference scan once, alternating which goes first,
-// so both see the same caches and clock.
+// Times the operation against the reference scan of the same input (pxu::bench::scanOf) and
+// reports both rates, the time per character and the ratio to the scan.
 template <class Op, class Ref>
 void measure(benchmark::State& state, std::size_t chars, Op&& op, Ref&& ref) {
-    double opTime = 0;
-    double refTime = 0;
-    bool opFirst = true;
-    for (auto _ : state) {
-        for (int k = 0; k < 2; ++k) {
-            auto const t0 = Clock::now();
-            if ((k == 0) == opFirst) {
-                op();
-                opTime += seconds(t0, Clock::now());
-            } else {
-                ref();
-                refTime += seconds(t0, Clock::now());
-            }
-        }
-        opFirst = !opFirst;
-    }
+    pxu::bench::PairedTimes const t =
+        pxu::bench::timeAgainst(state, std::forward<Op>(op), std::forward<Ref>(ref));
     double const total = static_cast<double>(chars) * static_cast<double>(state.iterations());
-    state.counters["op_chars_per_s"] = total / opTime;
-    state.counters["scan_chars_per_s"] = total / refTime;
-    state.counters["ns_per_char"] = 1e9 * opTime / total;
-    state.counters["ratio_op_to_scan"] = opTime / refTime;
+    state.counters["op_chars_per_s"] = total / t.op;
+    state.counters["scan_chars_per_s"] = total / t.ref;
+    state.counters["ns_per_char"] = 1e9 * t.op / total;
+    state.counters["ratio_op_to_scan"] = t.op / t.ref;
     state.SetBytesProcessed(static_cast<std::int64_t>(total));
-}
-
-// The reference: one scan of the same input for a character it does not hold (memchr or
-// wmemchr), the least any of the operations must do: read every character once.
-inline void scan(std::string const& s) {
-    benchmark::DoNotOptimize(std::memchr(s.data(), '\x01', s.size()));
-}
-inline void scan(std::wstring const& s) {
-    benchmark::DoNotOptimize(std::wmemchr(s.data(), L'\x01', s.size()));
-}
-template <class S> auto scanOf(S const& s) {
-    return [&s] { scan(s); };
 }
 
 // Unescaping into a host text (createDecodedString, narrow).

@@ -2,18 +2,17 @@
 // feeding a million doubles one at a time against feeding their bytes as one block.
 #include "px_utility/core_util/checksum.hpp"
 
+#include "bench_support.hpp"
+
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::vector<unsigned char> randomBytes(std::size_t n) {
     std::vector<unsigned char> bytes(n);
@@ -45,10 +44,6 @@ pxChecksumValue opensslDigest(EVP_MD_CTX* ctx, unsigned char const* data, std::s
     return v;
 }
 
-double seconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
-
 // Bulk digest of one block: each iteration digests it with both implementations (alternating
 // which goes first), so the ratio compares the two under the same conditions.
 void BM_Md5Bulk(benchmark::State& state) {
@@ -59,26 +54,13 @@ void BM_Md5Bulk(benchmark::State& state) {
         state.SkipWithError("digests differ");
         return;
     }
-    double px = 0;
-    double ossl = 0;
-    bool pxFirst = true;
-    for (auto _ : state) {
-        for (int k = 0; k < 2; ++k) {
-            auto const t0 = Clock::now();
-            if ((k == 0) == pxFirst) {
-                benchmark::DoNotOptimize(pxDigest(data.data(), n));
-                px += seconds(t0, Clock::now());
-            } else {
-                benchmark::DoNotOptimize(opensslDigest(ctx.get(), data.data(), n));
-                ossl += seconds(t0, Clock::now());
-            }
-        }
-        pxFirst = !pxFirst;
-    }
+    pxu::bench::PairedTimes const t = pxu::bench::timeAgainst(
+        state, [&] { benchmark::DoNotOptimize(pxDigest(data.data(), n)); },
+        [&] { benchmark::DoNotOptimize(opensslDigest(ctx.get(), data.data(), n)); });
     double const total = static_cast<double>(n) * static_cast<double>(state.iterations());
-    state.counters["px_Bps"] = total / px;
-    state.counters["openssl_Bps"] = total / ossl;
-    state.counters["ratio_px_to_openssl"] = ossl / px; // >= 0.97 wanted
+    state.counters["px_Bps"] = total / t.op;
+    state.counters["openssl_Bps"] = total / t.ref;
+    state.counters["ratio_px_to_openssl"] = t.ref / t.op; // >= 0.97 wanted
 }
 BENCHMARK(BM_Md5Bulk)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -108,26 +90,13 @@ void BM_DoublesOneByOne(benchmark::State& state) {
         state.SkipWithError("digests differ");
         return;
     }
-    double single = 0;
-    double bulk = 0;
-    bool singleFirst = true;
-    for (auto _ : state) {
-        for (int k = 0; k < 2; ++k) {
-            auto const t0 = Clock::now();
-            if ((k == 0) == singleFirst) {
-                benchmark::DoNotOptimize(oneByOne());
-                single += seconds(t0, Clock::now());
-            } else {
-                benchmark::DoNotOptimize(block());
-                bulk += seconds(t0, Clock::now());
-            }
-        }
-        singleFirst = !singleFirst;
-    }
+    pxu::bench::PairedTimes const t = pxu::bench::timeAgainst(
+        state, [&] { benchmark::DoNotOptimize(oneByOne()); },
+        [&] { benchmark::DoNotOptimize(block()); });
     double const total = 8.0 * static_cast<double>(count) * static_cast<double>(state.iterations());
-    state.counters["one_by_one_Bps"] = total / single;
-    state.counters["block_Bps"] = total / bulk;
-    state.counters["ratio_one_by_one_to_block"] = single / bulk; // <= 1.3 wanted
+    state.counters["one_by_one_Bps"] = total / t.op;
+    state.counters["block_Bps"] = total / t.ref;
+    state.counters["ratio_one_by_one_to_block"] = t.op / t.ref; // <= 1.3 wanted
 }
 BENCHMARK(BM_DoublesOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 

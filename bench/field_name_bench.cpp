@@ -4,12 +4,12 @@
 // watch: the target is at most 3.
 #include "px_utility/core_util/field_name_util.hpp"
 
+#include "bench_support.hpp"
 #include "vectors/field_names.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <string>
 #include <unordered_set>
@@ -17,7 +17,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using pxu::bench::Clock;
+using pxu::bench::seconds;
 
 std::vector<std::string> const& millionNames() {
     static std::vector<std::string> const names = [] {
@@ -29,10 +30,6 @@ std::vector<std::string> const& millionNames() {
         return pxu::vectors::makeFieldNameList(shape);
     }();
     return names;
-}
-
-double seconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
 }
 
 // Each iteration sorts one copy and mangles another, alternating which goes first so that both

@@ -5,10 +5,10 @@
 #include "kps/kps_parser.hpp"
 #include "ut/ut_alloc.hpp"
 
+#include "bench_support.hpp"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -22,64 +22,47 @@ std::string const& text(std::size_t size) {
         std::string const unit =
             "gain_1 = [1.5 -2 3e-3; a' 'txt'], s.f{2}(end) = @(v) v.^2 + 1; % note\n"
             "y = {\"str\", x(1:end-1)} ... continued\n   + offset * 2.5i;\n";
-        cache.clear();
-        cache.reserve(size + unit.size());
-        while (cache.size() + unit.size() <= size) {
-            cache += unit;
-        }
-        cache.append(size - cache.size(), ' ');
+        cache = pxu::bench::textOfSize(unit, size, ' ');
         cachedSize = size;
     }
     return cache;
 }
 
-using Clock = std::chrono::steady_clock;
+using pxu::bench::Clock;
+using pxu::bench::seconds;
 
 // Times op against memchr over the same bytes (repeated to cover at least 256 KiB per
 // iteration, so the clock's own cost stays out of small sizes); reports both times per byte
 // and their ratio.
 template <class Op> void timed(benchmark::State& state, std::string const& t, Op op) {
     std::size_t const repeats = t.size() >= (256u << 10) ? 1 : (256u << 10) / t.size();
-    double opSeconds = 0;
-    double refSeconds = 0;
+    pxu::bench::PairedTimes times;
     for (auto _ : state) {
         auto const a = Clock::now();
         for (std::size_t r = 0; r < repeats; ++r) {
-            benchmark::DoNotOptimize(std::memchr(t.data(), 0x01, t.size()));
+            pxu::bench::scanOnce(t);
             benchmark::ClobberMemory();
         }
         auto const b = Clock::now();
         op();
         auto const c = Clock::now();
-        refSeconds += std::chrono::duration<double>(b - a).count() / static_cast<double>(repeats);
-        double const s = std::chrono::duration<double>(c - b).count();
-        opSeconds += s;
+        times.ref += seconds(a, b) / static_cast<double>(repeats);
+        double const s = seconds(b, c);
+        times.op += s;
         state.SetIterationTime(s);
     }
     double const bytes = static_cast<double>(t.size()) * static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-    state.counters["ns_per_byte"] = opSeconds * 1e9 / bytes;
-    state.counters["memchr_ns_per_byte"] = refSeconds * 1e9 / bytes;
-    state.counters["x_memchr"] = refSeconds > 0 ? opSeconds / refSeconds : 0;
+    pxu::bench::setPerUnitCounters(state, bytes, times, "ns_per_byte", "memchr_ns_per_byte",
+                                   "x_memchr");
 }
 
-void BM_ParseTreeNarrow(benchmark::State& state) {
+// Full trees (mode 3) of the text by the narrow (C = char) or the wide parser object.
+template <class C> void BM_ParseTree(benchmark::State& state) {
     std::string const& t = text(static_cast<std::size_t>(state.range(0)));
-    PARSER_T<char>* p = PARSER_T<char>::create(nullptr, nullptr);
-    p->set_input(t.data(), t.size(), "", 1);
-    timed(state, t, [&] {
-        if (p->parse(3) == nullptr) {
-            state.SkipWithError("parse failed");
-        }
-    });
-    p->destroy(1);
-}
-
-void BM_ParseTreeWide(benchmark::State& state) {
-    std::string const& t = text(static_cast<std::size_t>(state.range(0)));
-    std::wstring const w(t.begin(), t.end());
-    PARSER_T<wchar_t>* p = PARSER_T<wchar_t>::create(nullptr, nullptr);
-    p->set_input(w.data(), w.size(), L"", 1);
+    std::basic_string<C> const input(t.begin(), t.end());
+    PARSER_T<C>* p = PARSER_T<C>::create(nullptr, nullptr);
+    p->set_input(input.data(), input.size(), std::basic_string<C>(), 1);
     timed(state, t, [&] {
         if (p->parse(3) == nullptr) {
             state.SkipWithError("parse failed");
@@ -115,8 +98,8 @@ void sizes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK(BM_ParseTreeNarrow)->Apply(sizes);
-BENCHMARK(BM_ParseTreeWide)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_ParseTree, char)->Name("BM_ParseTreeNarrow")->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_ParseTree, wchar_t)->Name("BM_ParseTreeWide")->Apply(sizes);
 BENCHMARK(BM_TopLevelSplit)->Apply(sizes);
 
 } // namespace

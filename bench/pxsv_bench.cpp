@@ -5,48 +5,28 @@
 #include "pxsv/ustring.hpp"
 #include "pxsv/wide_text.hpp"
 
+#include "bench_support.hpp"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cwchar>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kBatch = 1000; // operations per timed batch, so the clock's cost vanishes
 
-double seconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
-
 // Each iteration runs one batch of the operation and one of the reference, alternating which
-// goes first, and reports the time ratio.
+// goes first; reports both times per operation and their ratio.
 template <class Op, class Ref> void measure(benchmark::State& state, Op&& op, Ref&& ref) {
-    double opTime = 0;
-    double refTime = 0;
-    bool opFirst = true;
-    for (auto _ : state) {
-        for (int k = 0; k < 2; ++k) {
-            auto const t0 = Clock::now();
-            if ((k == 0) == opFirst) {
-                op();
-                opTime += seconds(t0, Clock::now());
-            } else {
-                ref();
-                refTime += seconds(t0, Clock::now());
-            }
-        }
-        opFirst = !opFirst;
-    }
+    pxu::bench::PairedTimes const t =
+        pxu::bench::timeAgainst(state, std::forward<Op>(op), std::forward<Ref>(ref));
     double const ops = static_cast<double>(kBatch) * static_cast<double>(state.iterations());
-    state.counters["ns_per_op"] = 1e9 * opTime / ops;
-    state.counters["ref_ns_per_op"] = 1e9 * refTime / ops;
-    state.counters["ratio_op_to_ref"] = opTime / refTime;
+    pxu::bench::setPerUnitCounters(state, ops, t, "ns_per_op", "ref_ns_per_op", "ratio_op_to_ref");
 }
 
 std::vector<std::wstring> blockNames() {
