@@ -22,6 +22,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,28 +51,20 @@ struct Creator {
 
 char const* const kFields[] = {"alpha", "beta"};
 
+// A creator that copies the source: a real 2-by-2 double matrix like it.
+Creator copyOfSource(char const* name, std::function<vxArray*(vxArray* source)> copy) {
+    return {name, std::move(copy), vxDoubleClass, {2, 2}, false};
+}
+
 std::vector<Creator> creators() {
     return {
-        {"SafeCopyMatrix",
-         [](vxArray* s) { return VxArrayUtil::SafeCopyMatrix(s); },
-         vxDoubleClass,
-         {2, 2},
-         false},
-        {"vxSafeCopyMatrix",
-         [](vxArray* s) { return VxArrayUtil::vxSafeCopyMatrix(s); },
-         vxDoubleClass,
-         {2, 2},
-         false},
-        {"SafeCreateSharedCopy",
-         [](vxArray* s) { return VxArrayUtil::SafeCreateSharedCopy(s); },
-         vxDoubleClass,
-         {2, 2},
-         false},
-        {"SafeDuplicateArray",
-         [](vxArray* s) { return VxArrayUtil::SafeDuplicateArray(s); },
-         vxDoubleClass,
-         {2, 2},
-         false},
+        copyOfSource("SafeCopyMatrix", [](vxArray* s) { return VxArrayUtil::SafeCopyMatrix(s); }),
+        copyOfSource("vxSafeCopyMatrix",
+                     [](vxArray* s) { return VxArrayUtil::vxSafeCopyMatrix(s); }),
+        copyOfSource("SafeCreateSharedCopy",
+                     [](vxArray* s) { return VxArrayUtil::SafeCreateSharedCopy(s); }),
+        copyOfSource("SafeDuplicateArray",
+                     [](vxArray* s) { return VxArrayUtil::SafeDuplicateArray(s); }),
         {"SafeCreateCellArray",
          [](vxArray*) { return VxArrayUtil::SafeCreateCellArray(2, 3); },
          vxCellClass,

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -432,35 +433,30 @@ std::optional<std::string> expectedThird(DecodeCase const& c) {
     return kept ? std::optional<std::string>(c.third) : std::nullopt;
 }
 
+// decodePath of c through the character-pointer variant of C (in is c.in in that type).
+template <class C> void expectDecoded(DecodeCase const& c, C const* in) {
+    C* f = nullptr;
+    C* s = nullptr;
+    C* t = nullptr;
+    Sep sep = kAt;
+    ASSERT_EQ(BlockPathUtil::decodePath(in, c.whole, &f, &s, &t, &sep), nullptr);
+    std::unique_ptr<C, TUtDeleter> const hf(f), hs(s), ht(t);
+    EXPECT_EQ(opt(f), c.first);
+    EXPECT_EQ(opt(s), expectedSecond(c));
+    EXPECT_EQ(opt(t), expectedThird(c));
+    EXPECT_EQ(sep, c.sep);
+}
+
 TEST(BlockPathDecode, NarrowAndWideVariants) {
     for (DecodeCase const& c : kDecodeCases) {
         SCOPED_TRACE(std::string("in '") + c.in + "' whole " + std::to_string(c.whole));
         {
             SCOPED_TRACE("narrow");
-            char* f = nullptr;
-            char* s = nullptr;
-            char* t = nullptr;
-            Sep sep = kAt;
-            ASSERT_EQ(BlockPathUtil::decodePath(c.in, c.whole, &f, &s, &t, &sep), nullptr);
-            Narrow const hf(f), hs(s), ht(t);
-            EXPECT_EQ(opt(f), c.first);
-            EXPECT_EQ(opt(s), expectedSecond(c));
-            EXPECT_EQ(opt(t), expectedThird(c));
-            EXPECT_EQ(sep, c.sep);
+            expectDecoded(c, c.in);
         }
         {
             SCOPED_TRACE("wide");
-            std::wstring const in = W(c.in);
-            wchar_t* f = nullptr;
-            wchar_t* s = nullptr;
-            wchar_t* t = nullptr;
-            Sep sep = kAt;
-            ASSERT_EQ(BlockPathUtil::decodePath(in.c_str(), c.whole, &f, &s, &t, &sep), nullptr);
-            Wide const hf(f), hs(s), ht(t);
-            EXPECT_EQ(opt(f), c.first);
-            EXPECT_EQ(opt(s), expectedSecond(c));
-            EXPECT_EQ(opt(t), expectedThird(c));
-            EXPECT_EQ(sep, c.sep);
+            expectDecoded(c, W(c.in).c_str());
         }
     }
 }
@@ -728,37 +724,38 @@ TEST(BlockPathRoundTrip, LevelsJoinedByBarsComeBackFromDecodeBlockPath) {
 // -------------------------------------------------------------------------
 
 TEST(BlockPathAllocationFailure, NarrowAndWideOutputsAreNullAndReleased) {
+    // One allocation each: the narrow result.
+    struct Case {
+        char const* what;
+        std::function<pxsvDiagnosticImpl*(char** out)> call;
+        char const* result;
+    } const cases[] = {
+        {"encodePath",
+         [](char** out) { return BlockPathUtil::encodePath("a|b", "m", "x/y", out, kBar); },
+         "a~|b|m/x/y"},
+        {"encodedToNormalPath",
+         [](char** out) { return BlockPathUtil::encodedToNormalPath("a/R1|m1/b/R2|m2/c", out); },
+         "a/R1/b/R2/c"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t const fired = pxu::testing::forEachAllocationFailure([&] {
+            char* out = reinterpret_cast<char*>(1);
+            pxsvDiagnosticImpl* d = c.call(&out);
+            if (ut::fault::fired()) {
+                EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d));
+                EXPECT_EQ(out, nullptr);
+            } else {
+                EXPECT_EQ(d, nullptr);
+                EXPECT_EQ(opt(out), c.result);
+            }
+            pxsvDiscardDiagnostic(d);
+            utFree(out);
+        });
+        EXPECT_EQ(fired, 1u);
+    }
+
     std::size_t fired = pxu::testing::forEachAllocationFailure([] {
-        char* out = reinterpret_cast<char*>(1);
-        pxsvDiagnosticImpl* d = BlockPathUtil::encodePath("a|b", "m", "x/y", &out, kBar);
-        if (ut::fault::fired()) {
-            EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d));
-            EXPECT_EQ(out, nullptr);
-        } else {
-            EXPECT_EQ(d, nullptr);
-            EXPECT_EQ(opt(out), "a~|b|m/x/y");
-        }
-        pxsvDiscardDiagnostic(d);
-        utFree(out);
-    });
-    EXPECT_EQ(fired, 1u);
-
-    fired = pxu::testing::forEachAllocationFailure([] {
-        char* out = reinterpret_cast<char*>(1);
-        pxsvDiagnosticImpl* d = BlockPathUtil::encodedToNormalPath("a/R1|m1/b/R2|m2/c", &out);
-        if (ut::fault::fired()) {
-            EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d));
-            EXPECT_EQ(out, nullptr);
-        } else {
-            EXPECT_EQ(d, nullptr);
-            EXPECT_EQ(opt(out), "a/R1/b/R2/c");
-        }
-        pxsvDiscardDiagnostic(d);
-        utFree(out);
-    });
-    EXPECT_EQ(fired, 1u);
-
-    fired = pxu::testing::forEachAllocationFailure([] {
         char* out = reinterpret_cast<char*>(1);
         pxsvDiagnosticImpl* d = Peer::createDecodedString("a~|b", &out);
         wchar_t* wout = reinterpret_cast<wchar_t*>(1);
@@ -793,6 +790,30 @@ TEST(BlockPathAllocationFailure, NarrowAndWideOutputsAreNullAndReleased) {
     EXPECT_GE(fired, 1u);
 }
 
+// Runs decodePath of c (in is c.in as C text) under every allocation failure: the failure is
+// reported and all three parts come back null. Returns the number of failures that fired.
+template <class C> std::size_t decodeFailures(DecodeCase const& c, C const* in) {
+    return pxu::testing::forEachAllocationFailure([&] {
+        C* f = reinterpret_cast<C*>(1);
+        C* s = f;
+        C* t = f;
+        pxsvDiagnosticImpl* d = BlockPathUtil::decodePath(in, c.whole, &f, &s, &t, nullptr);
+        if (ut::fault::fired()) {
+            EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d));
+            EXPECT_EQ(f, nullptr);
+            EXPECT_EQ(s, nullptr);
+            EXPECT_EQ(t, nullptr);
+        } else {
+            EXPECT_EQ(d, nullptr);
+            EXPECT_EQ(opt(f), c.first);
+        }
+        pxsvDiscardDiagnostic(d);
+        utFree(f);
+        utFree(s);
+        utFree(t);
+    });
+}
+
 // decodePath allocates up to three parts; whichever fails, all three come back null and nothing
 // stays allocated.
 TEST(BlockPathAllocationFailure, DecodePathReleasesEveryPart) {
@@ -800,48 +821,8 @@ TEST(BlockPathAllocationFailure, DecodePathReleasesEveryPart) {
         SCOPED_TRACE(std::string("in '") + c.in + "' whole " + std::to_string(c.whole));
         std::size_t const allocations =
             1 + (expectedSecond(c) ? 1 : 0) + (expectedThird(c) ? 1 : 0);
-        std::size_t fired = pxu::testing::forEachAllocationFailure([&] {
-            char* f = reinterpret_cast<char*>(1);
-            char* s = f;
-            char* t = f;
-            pxsvDiagnosticImpl* d = BlockPathUtil::decodePath(c.in, c.whole, &f, &s, &t, nullptr);
-            if (ut::fault::fired()) {
-                EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d));
-                EXPECT_EQ(f, nullptr);
-                EXPECT_EQ(s, nullptr);
-                EXPECT_EQ(t, nullptr);
-            } else {
-                EXPECT_EQ(d, nullptr);
-                EXPECT_EQ(opt(f), c.first);
-            }
-            pxsvDiscardDiagnostic(d);
-            utFree(f);
-            utFree(s);
-            utFree(t);
-        });
-        EXPECT_EQ(fired, allocations);
-        std::wstring const in = W(c.in);
-        fired = pxu::testing::forEachAllocationFailure([&] {
-            wchar_t* f = reinterpret_cast<wchar_t*>(1);
-            wchar_t* s = f;
-            wchar_t* t = f;
-            pxsvDiagnosticImpl* d =
-                BlockPathUtil::decodePath(in.c_str(), c.whole, &f, &s, &t, nullptr);
-            if (ut::fault::fired()) {
-                EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d));
-                EXPECT_EQ(f, nullptr);
-                EXPECT_EQ(s, nullptr);
-                EXPECT_EQ(t, nullptr);
-            } else {
-                EXPECT_EQ(d, nullptr);
-                EXPECT_EQ(opt(f), c.first);
-            }
-            pxsvDiscardDiagnostic(d);
-            utFree(f);
-            utFree(s);
-            utFree(t);
-        });
-        EXPECT_EQ(fired, allocations);
+        EXPECT_EQ(decodeFailures(c, c.in), allocations);
+        EXPECT_EQ(decodeFailures(c, W(c.in).c_str()), allocations);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -130,99 +131,108 @@ TEST_F(VxFault, SharedCopiesComeBackNull) {
     vxDestroyArray(source);
 }
 
+// A write to a fresh shared copy of source, run under every allocation failure.
+struct SharedCopyWrite {
+    char const* what;
+    vxArray const* source;
+    // Writes to copy and may throw std::bad_alloc; sets copy to null when it hands the copy on.
+    std::function<void(vxArray*& copy)> write;
+    // Runs after the write (failed: it threw std::bad_alloc); copy as the write left it.
+    std::function<void(vxArray const* copy, bool failed)> check;
+};
+
+// The copy is taken first (nothing to do when that fails); a std::bad_alloc out of the write
+// must come from an injected failure. The copy is destroyed at the end unless handed on.
+void expectCleanWrite(SharedCopyWrite const& w) {
+    std::size_t const failures = forEachAllocationFailure([&] {
+        vxArray* copy = vxCreateSharedCopyNotOnArrayList(w.source);
+        if (copy == nullptr) {
+            return;
+        }
+        bool failed = false;
+        try {
+            w.write(copy);
+        } catch (std::bad_alloc const&) {
+            EXPECT_TRUE(ut::fault::fired());
+            failed = true;
+        }
+        if (w.check) {
+            w.check(copy, failed);
+        }
+        vxDestroyArray(copy);
+    });
+    EXPECT_GT(failures, 0u);
+}
+
+// Unsharing in place reports failure by its result, never by throwing, and keeps the value.
+SharedCopyWrite unshareInPlace(char const* what, vxArray const* source, int level) {
+    return {what, source,
+            [level](vxArray*& copy) {
+                int rc = 0;
+                EXPECT_NO_THROW(rc = vxUnshareArray(copy, level));
+                EXPECT_EQ(rc != 0, ut::fault::fired());
+            },
+            [](vxArray const* copy, bool) {
+                EXPECT_EQ(vxArrayToStdString(vxGetCell(vxGetField(copy, 0, "c"), 1)), "text");
+            }};
+}
+
 TEST_F(VxFault, FailedWritesLeaveContainerAndValueAsTheyWere) {
     vxArray* source = nested();
-    // Copy on write of a shared container fails: the value stays the caller's.
-    std::size_t failures = forEachAllocationFailure([&] {
-        vxArray* copy = vxCreateSharedCopyNotOnArrayList(source);
-        if (copy == nullptr) {
-            return;
-        }
-        vxArray* value = nullptr;
-        try {
-            value = vxCreateDoubleScalar(9);
-            vxSetField(copy, 0, "s", value);
-            value = nullptr;
-            EXPECT_EQ(vxGetScalar(vxGetField(copy, 0, "s")), 9.0);
-        } catch (std::bad_alloc const&) {
-            EXPECT_TRUE(ut::fault::fired());
-            EXPECT_TRUE(vxIsSparse(vxGetField(copy, 0, "s")));
-        }
-        EXPECT_TRUE(vxIsSparse(vxGetField(source, 0, "s")));
-        vxDestroyArray(value);
-        vxDestroyArray(copy);
-    });
-    EXPECT_GT(failures, 0u);
-
-    // Adding a field to a shared structure.
-    failures = forEachAllocationFailure([&] {
-        vxArray* copy = vxCreateSharedCopyNotOnArrayList(source);
-        if (copy == nullptr) {
-            return;
-        }
-        try {
-            EXPECT_EQ(vxAddField(copy, "extra"), 2);
-        } catch (std::bad_alloc const&) {
-            EXPECT_TRUE(ut::fault::fired());
-        }
-        EXPECT_EQ(source->get_number_of_struct_fields(), 2);
-        EXPECT_NE(vxGetField(copy, 0, "c"), nullptr);
-        vxDestroyArray(copy);
-    });
-    EXPECT_GT(failures, 0u);
-
-    // Unsharing in place reports failure and keeps the value.
-    for (int level : {0, 1}) {
-        SCOPED_TRACE(level);
-        failures = forEachAllocationFailure([&] {
-            vxArray* copy = vxCreateSharedCopyNotOnArrayList(source);
-            if (copy == nullptr) {
-                return;
-            }
-            int const rc = vxUnshareArray(copy, level);
-            EXPECT_EQ(rc != 0, ut::fault::fired());
-            EXPECT_EQ(vxArrayToStdString(vxGetCell(vxGetField(copy, 0, "c"), 1)), "text");
-            vxDestroyArray(copy);
-        });
-        EXPECT_GT(failures, 0u);
-    }
-
-    // vxUnshareEx releases the reference it took also when it fails.
-    failures = forEachAllocationFailure([&] {
-        vxArray* copy = vxCreateSharedCopyNotOnArrayList(source);
-        if (copy == nullptr) {
-            return;
-        }
-        try {
-            vxArray* own = vxUnshareEx(copy);
-            EXPECT_FALSE(vxIsDataShared(own));
-            vxDestroyArray(own);
-        } catch (std::bad_alloc const&) {
-            EXPECT_TRUE(ut::fault::fired());
-        }
-    });
-    EXPECT_GT(failures, 0u);
-
-    // vxSetData on shared data gets storage of its own or fails with nothing changed.
     vxArray* row = vxCreateDoubleMatrix(1, 4, vxComplex);
-    failures = forEachAllocationFailure([&] {
-        vxArray* copy = vxCreateSharedCopyNotOnArrayList(row);
-        void* data = vxCallocEx(4, sizeof(double));
-        if (copy == nullptr || data == nullptr) {
-            vxDestroyArray(copy);
-            utFree(data);
-            return;
-        }
-        try {
-            vxSetData(copy, data);
-            EXPECT_EQ(vxGetData(copy), data);
-        } catch (std::bad_alloc const&) {
-            EXPECT_TRUE(ut::fault::fired());
-            utFree(data);
-        }
-        vxDestroyArray(copy);
-    });
-    EXPECT_GT(failures, 0u);
+    SharedCopyWrite const writes[] = {
+        {"copy on write of a shared container fails: the value stays the caller's", source,
+         [](vxArray*& copy) {
+             vxArray* const value = vxCreateDoubleScalar(9);
+             try {
+                 vxSetField(copy, 0, "s", value);
+             } catch (std::bad_alloc const&) {
+                 vxDestroyArray(value);
+                 throw;
+             }
+             EXPECT_EQ(vxGetScalar(vxGetField(copy, 0, "s")), 9.0);
+         },
+         [&](vxArray const* copy, bool failed) {
+             if (failed) {
+                 EXPECT_TRUE(vxIsSparse(vxGetField(copy, 0, "s")));
+             }
+             EXPECT_TRUE(vxIsSparse(vxGetField(source, 0, "s")));
+         }},
+        {"adding a field to a shared structure", source,
+         [](vxArray*& copy) { EXPECT_EQ(vxAddField(copy, "extra"), 2); },
+         [&](vxArray const* copy, bool) {
+             EXPECT_EQ(source->get_number_of_struct_fields(), 2);
+             EXPECT_NE(vxGetField(copy, 0, "c"), nullptr);
+         }},
+        unshareInPlace("unsharing in place, level 0", source, 0),
+        unshareInPlace("unsharing in place, level 1", source, 1),
+        {"vxUnshareEx releases the reference it took also when it fails", source,
+         [](vxArray*& copy) {
+             vxArray* own = vxUnshareEx(std::exchange(copy, nullptr));
+             EXPECT_FALSE(vxIsDataShared(own));
+             vxDestroyArray(own);
+         },
+         nullptr},
+        {"vxSetData on shared data gets storage of its own or fails with nothing changed", row,
+         [](vxArray*& copy) {
+             void* data = vxCallocEx(4, sizeof(double));
+             if (data == nullptr) {
+                 return;
+             }
+             try {
+                 vxSetData(copy, data);
+             } catch (std::bad_alloc const&) {
+                 utFree(data);
+                 throw;
+             }
+             EXPECT_EQ(vxGetData(copy), data);
+         },
+         nullptr},
+    };
+    for (SharedCopyWrite const& w : writes) {
+        SCOPED_TRACE(w.what);
+        expectCleanWrite(w);
+    }
     vxDestroyArray(row);
     vxDestroyArray(source);
 }
