@@ -64,5 +64,6 @@ run parse 's(1).a + 2'
 run struct-ref 's(2).a.b'
 run names list-field 'a, b ,c' 1
 fails 1 args 2 1 0 0 -1
+run eval --set 'x=[1 2; 3 4]' 'x(end, :) * 2'
 
 exit $status
