@@ -33,6 +33,10 @@ feed() {
     printf '%s\n' "$input" | "$bin" "$@" ||
         { echo "demo: 'pxu $*' failed with exit code $?" >&2; status=1; }
 }
+# section TITLE: a heading before a family's lines.
+section() {
+    printf '\n== %s\n' "$1"
+}
 # fails CODE ARGS...: runs pxu ARGS, which must end with exit code CODE (shows an error path).
 fails() {
     local want=$1 got=0
@@ -45,25 +49,36 @@ fails() {
 
 echo "== pxu tour"
 run --help
+section "The library's build identity"
 run version
 run version --json
+section "Model checksums: items folded into MD5 in a fixed byte order"
 run checksum --text abc
 run checksum --double 1.0 --bytes 000000000000f03f
 run checksum --text ab --wtext ab --value "[0x98500190, 0xB04FD23C, 0x7D3F96D6, 0x727FE128]" --json
 feed 'double 1.5\ntext model/sub\nwtext ∑ ok\nbytes 00ff' checksum
 fails 2 checksum --bytes 0g
+section "Block paths: a path into a referenced model, and back to one plain path"
 run path encode 'top/Ref|1' child sub/blk
+run path decode 'top/Ref~|1|child/sub/blk'
 feed 'top/Ref~|1|child/sub/blk\na/R1@m1/b/R2|m2/c\n' path normal --json
+section "Literal tests and vector literals (count, then one element per line)"
+run expr number ' 1.5e3' 0x10 1e999
 run expr vector '[1 [2 3] a(1, 2)]'
+section "Unique structure field names"
 feed 'speed\n2nd\na b\na-b\n' mangle --prefix sig
+section "Revision tags and release numbers"
 run revision --increment 'v1.%<AutoIncrement:41>'
 run release-version compare 6.4 6.4.1
+section "Top-level expressions, parse trees and structure references (host parser)"
 run split 'a, [1 2; 3 4]; x = f(1, 2) % done'
 feed 'a % one\nb = {1, 2} % two' split --comments
 run parse 's(1).a + 2'
 run struct-ref 's(2).a.b'
+section "Names, name lists and argument counts"
 run names list-field 'a, b ,c' 1
 fails 1 args 2 1 0 0 -1
+section "Evaluation in a fresh workspace"
 run eval --set 'x=[1 2; 3 4]' 'x(end, :) * 2'
 
 exit $status
