@@ -25,9 +25,12 @@ void setSep(BlockPathUtil::PathSeparator* out, BlockPathUtil::PathSeparator sep)
     }
 }
 
-// int result of a search: -1 for nothing found and for an index that int cannot hold.
-int searchResult(std::size_t index, BlockPathUtil::PathSeparator found,
-                 BlockPathUtil::PathSeparator* sep) noexcept {
+// The find*SeparatedBlock result for text s: the separator's index, or -1 for nothing found and
+// for an index that int cannot hold; sep (may be null) receives the separator or NoSeparator.
+template <class S>
+int separatedBlock(S const& s, SeparatorSearch which, BlockPathUtil::PathSeparator* sep) noexcept {
+    BlockPathUtil::PathSeparator found;
+    std::size_t const index = findSeparator(viewOf(s), which, found);
     if (index == npos || index > static_cast<std::size_t>(INT_MAX)) {
         setSep(sep, BlockPathUtil::NoSeparator);
         return -1;
@@ -47,7 +50,7 @@ template <class C> struct SplitParts {
 
 template <class C> SplitParts<C> splitEncoded(View<C> in, bool wholeRemainder) noexcept {
     SplitParts<C> parts;
-    std::size_t const i = findFirstSeparator(in, parts.sep);
+    std::size_t const i = findSeparator(in, SeparatorSearch::kFirst, parts.sep);
     if (i == npos) {
         parts.first = in;
         return parts;
@@ -203,33 +206,23 @@ int BlockPathUtil::numSeparatedBlocksInPath(char const* s) {
 }
 
 int BlockPathUtil::findFirstSeparatedBlock(pxsvString const& s, PathSeparator* sep) {
-    PathSeparator found;
-    std::size_t const i = findFirstSeparator(viewOf(s), found);
-    return searchResult(i, found, sep);
+    return separatedBlock(s, SeparatorSearch::kFirst, sep);
 }
 
 int BlockPathUtil::findFirstSeparatedBlock(char const* s, PathSeparator* sep) {
-    PathSeparator found;
-    std::size_t const i = findFirstSeparator(viewOf(s), found);
-    return searchResult(i, found, sep);
+    return separatedBlock(s, SeparatorSearch::kFirst, sep);
 }
 
 int BlockPathUtil::findFirstSeparatedBlock(wchar_t const* s, PathSeparator* sep) {
-    PathSeparator found;
-    std::size_t const i = findFirstSeparator(viewOf(s), found);
-    return searchResult(i, found, sep);
+    return separatedBlock(s, SeparatorSearch::kFirst, sep);
 }
 
 int BlockPathUtil::findLastSeparatedBlock(pxsvString const& s, PathSeparator* sep) {
-    PathSeparator found;
-    std::size_t const i = findLastSeparator(viewOf(s), found);
-    return searchResult(i, found, sep);
+    return separatedBlock(s, SeparatorSearch::kLast, sep);
 }
 
 int BlockPathUtil::findLastSeparatedBlock(char const* s, PathSeparator* sep) {
-    PathSeparator found;
-    std::size_t const i = findLastSeparator(viewOf(s), found);
-    return searchResult(i, found, sep);
+    return separatedBlock(s, SeparatorSearch::kLast, sep);
 }
 
 // ---- Encoding and decoding ---------------------------------------------------------------------
@@ -383,7 +376,7 @@ void BlockPathUtil::decodeBlockPath(std::wstring const& in, FullBlkPathToTopMdl&
         std::wstring acc;
         for (;;) {
             PathSeparator sep;
-            std::size_t const i = findFirstSeparator(rest, sep);
+            std::size_t const i = findSeparator(rest, SeparatorSearch::kFirst, sep);
             appendUnescaped(acc, i == npos ? rest : rest.substr(0, i));
             if (sep == AtSeparator) {
                 acc.push_back(L'@');

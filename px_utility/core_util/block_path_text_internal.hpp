@@ -96,34 +96,24 @@ template <class C> std::size_t countSeparators(View<C> s) noexcept {
     return count;
 }
 
-// Index of the first separator not consumed by an escape, or npos; sep receives it.
+enum class SeparatorSearch { kFirst, kLast };
+
+// Index of the first separator not consumed by an escape, or with kLast of the last one, not
+// counting one at index 0 (a path that starts with its separator has no last separated block);
+// npos when there is none. sep receives the separator found (NoSeparator for none).
 template <class C>
-std::size_t findFirstSeparator(View<C> s, BlockPathUtil::PathSeparator& sep) noexcept {
+std::size_t findSeparator(View<C> s, SeparatorSearch which,
+                          BlockPathUtil::PathSeparator& sep) noexcept {
+    bool const last = which == SeparatorSearch::kLast;
     std::size_t found = npos;
     sep = BlockPathUtil::NoSeparator;
     scanEscaped(s, [&](std::size_t i, C c) {
-        if (!isSeparatorChar(c)) {
+        if (!isSeparatorChar(c) || (last && i == 0)) {
             return true;
         }
         found = i;
         sep = static_cast<BlockPathUtil::PathSeparator>(c);
-        return false;
-    });
-    return found;
-}
-
-// Index of the last separator not consumed by an escape, not counting one at index 0 (a path
-// that starts with its separator has no last separated block); npos when there is none.
-template <class C>
-std::size_t findLastSeparator(View<C> s, BlockPathUtil::PathSeparator& sep) noexcept {
-    std::size_t found = npos;
-    sep = BlockPathUtil::NoSeparator;
-    scanEscaped(s, [&](std::size_t i, C c) {
-        if (i > 0 && isSeparatorChar(c)) {
-            found = i;
-            sep = static_cast<BlockPathUtil::PathSeparator>(c);
-        }
-        return true;
+        return last; // the first search stops at its find; the last one goes on to the end
     });
     return found;
 }
