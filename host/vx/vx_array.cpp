@@ -205,6 +205,12 @@ void checkFieldNames(int nfields, char const* const* names, char const* fn) {
     }
 }
 
+void checkExtents(std::size_t ndim, std::size_t const* dims, char const* fn) {
+    if (ndim > 0 && dims == nullptr) {
+        throwInvalidArgument(fn, "the extents are missing");
+    }
+}
+
 } // namespace vx::detail
 
 using vx::detail::allocate;
@@ -673,15 +679,9 @@ vxArray_tag* vxArray_tag::get_struct_field_by_number(std::size_t index,
 
 namespace {
 
-void checkDims(std::size_t ndim, std::size_t const* dims, char const* fn) {
-    if (ndim > 0 && dims == nullptr) {
-        throwInvalidArgument(fn, "the extents are missing");
-    }
-}
-
 vxArray* createNumeric(std::size_t ndim, std::size_t const* dims, vxClassID classId,
                        vxComplexity complexity, char const* fn) {
-    checkDims(ndim, dims, fn);
+    vx::detail::checkExtents(ndim, dims, fn);
     auto const c = static_cast<std::uint32_t>(classId);
     if (!hasElementData(c) && c != vxVoidClass) {
         throwInvalidArgument(fn, "the class is not numeric, logical, character or void");
@@ -700,7 +700,7 @@ vxArray* createNumeric(std::size_t ndim, std::size_t const* dims, vxClassID clas
 
 vxArray* createFields(vxClassID classId, std::size_t ndim, std::size_t const* dims, int nfields,
                       char const* const* names, char const* text, char const* fn) {
-    checkDims(ndim, dims, fn);
+    vx::detail::checkExtents(ndim, dims, fn);
     vx::detail::checkFieldNames(nfields, names, fn);
     vxArraySpec spec;
     spec.classId = classId;
@@ -781,7 +781,7 @@ vxArray* vxCreateCellMatrix(std::size_t m, std::size_t n) {
 }
 
 vxArray* vxCreateCellArray(std::size_t ndim, std::size_t const* dims) {
-    checkDims(ndim, dims, "vxCreateCellArray");
+    vx::detail::checkExtents(ndim, dims, "vxCreateCellArray");
     vxArraySpec spec;
     spec.classId = vxCellClass;
     spec.ndim = ndim;

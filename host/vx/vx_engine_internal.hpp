@@ -123,6 +123,9 @@ std::size_t product(std::size_t count, std::size_t size);
 bool isFieldName(char const* name) noexcept;
 // Checks nfields names (count, each name, distinct); throws the host error for fn.
 void checkFieldNames(int nfields, char const* const* names, char const* fn);
+// Checks that ndim extents are given (dims may be null only when ndim is 0); throws the host
+// error for fn.
+void checkExtents(std::size_t ndim, std::size_t const* dims, char const* fn);
 
 // Character arrays from text (1-by-n, 0-by-0 when empty); create-family rules.
 vxArray_tag* createCharsFromUtf8(char const* text, std::size_t length);

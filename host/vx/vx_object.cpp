@@ -79,9 +79,7 @@ vxArray* vxCreateOpaqueArray(std::size_t ndim, std::size_t const* dims, vx::Opaq
     if (object == nullptr) {
         throwInvalidArgument(fn, "the object is null");
     }
-    if (ndim > 0 && dims == nullptr) {
-        throwInvalidArgument(fn, "the extents are missing");
-    }
+    vx::detail::checkExtents(ndim, dims, fn);
     vxArraySpec spec;
     spec.classId = vxOpaqueClass;
     spec.ndim = ndim;
