@@ -159,12 +159,27 @@ void runCIdent(CLI::App const& app, Options const& opts) {
     failIfRefused(refused, args.size(), "C identifiers");
 }
 
+// A subcommand and the options its flags fill.
+struct Command {
+    CLI::App* app;
+    std::shared_ptr<Options> opts;
+};
+
+// Adds a subcommand that takes its arguments verbatim and runs run with its own options; the
+// caller adds the flags and the footer.
+Command addCommand(CLI::App& family, char const* name, char const* description,
+                   void (*run)(CLI::App const&, Options const&)) {
+    Command c{family.add_subcommand(name, description), std::make_shared<Options>()};
+    pxu_tool::takeVerbatimArguments(*c.app);
+    c.app->callback([cmd = c.app, opts = c.opts, run] { run(*cmd, *opts); });
+    return c;
+}
+
 void setup(CLI::App& app) {
     app.require_subcommand(1);
 
-    auto check = std::make_shared<Options>();
-    CLI::App* checkCmd = app.add_subcommand("check", "Valid Korva names of texts, trimmed");
-    pxu_tool::takeVerbatimArguments(*checkCmd);
+    auto const [checkCmd, check] =
+        addCommand(app, "check", "Valid Korva names of texts, trimmed", &runCheck);
     checkCmd->add_flag("--wide", check->wide,
                        "Use the UTF-16 form (trims Unicode white space as well)");
     checkCmd->add_flag("--json", check->json,
@@ -174,11 +189,9 @@ void setup(CLI::App& app) {
                      "at both ends, or \"invalid\": a Korva name is an ASCII letter, then "
                      "letters, digits or '_', at most 63 characters, and no keyword. Exit code 1 "
                      "when some argument is invalid.");
-    checkCmd->callback([checkCmd, check] { runCheck(*checkCmd, *check); });
 
-    auto field = std::make_shared<Options>();
-    CLI::App* fieldCmd = app.add_subcommand("list-field", "One field of a comma-separated list");
-    pxu_tool::takeVerbatimArguments(*fieldCmd);
+    auto const [fieldCmd, field] =
+        addCommand(app, "list-field", "One field of a comma-separated list", &runListField);
     fieldCmd->add_flag("--waive", field->waive, "Do not require a valid Korva name");
     fieldCmd->add_flag("--json", field->json, "Print {\"status\":n,\"meaning\":..,\"field\":..}");
     fieldCmd->footer("Usage: pxu names list-field [--waive] [--json] LIST INDEX\n"
@@ -186,29 +199,24 @@ void setup(CLI::App& app) {
                      "',' and trimmed: \"2 copied NAME\"; \"1 invalid [TEXT]\" for an empty "
                      "field, one of 64 or more characters or (without --waive) an invalid name; "
                      "\"0 absent\" when the list has fewer fields. Exit code 1 unless copied.");
-    fieldCmd->callback([fieldCmd, field] { runListField(*fieldCmd, *field); });
 
-    auto count = std::make_shared<Options>();
-    CLI::App* countCmd = app.add_subcommand("count", "Number of names in a comma-separated list");
-    pxu_tool::takeVerbatimArguments(*countCmd);
+    auto const [countCmd, count] =
+        addCommand(app, "count", "Number of names in a comma-separated list", &runCount);
     countCmd->add_flag("--waive", count->waive, "Do not require valid Korva names");
     countCmd->add_flag("--json", count->json, "Print {\"ok\":bool,\"count\":n}");
     countCmd->footer("Usage: pxu names count [--waive] [--json] LIST\n"
                      "Prints the number of names: every field of a list with commas must be a "
                      "name (n commas: n + 1 fields); a text without commas is one name, or none "
                      "when blank. Exit code 1 when the list is refused.");
-    countCmd->callback([countCmd, count] { runCount(*countCmd, *count); });
 
-    auto ident = std::make_shared<Options>();
-    CLI::App* identCmd = app.add_subcommand("c-ident", "Whether texts are C identifiers");
-    pxu_tool::takeVerbatimArguments(*identCmd);
+    auto const [identCmd, ident] =
+        addCommand(app, "c-ident", "Whether texts are C identifiers", &runCIdent);
     identCmd->add_flag("--allow-rt", ident->allowRt, "Accept identifiers beginning with \"rt\"");
     identCmd->add_flag("--json", ident->json, "Print [{\"text\":..,\"valid\":bool}, ...]");
     identCmd->footer("Usage: pxu names c-ident [--allow-rt] [--json] TEXT ...\n"
                      "Prints \"valid\" or \"invalid\" per argument: an ASCII letter or '_', then "
                      "letters, digits or '_'; the prefix \"rt\" only with --allow-rt. Exit code 1 "
                      "when some argument is invalid.");
-    identCmd->callback([identCmd, ident] { runCIdent(*identCmd, *ident); });
 }
 
 pxu_tool::Registrar reg{"names", "Korva names, name lists and C identifiers", &setup};
