@@ -35,7 +35,7 @@ feed() {
 }
 # section TITLE: a heading before a family's lines.
 section() {
-    printf '\n== %s\n' "$1"
+    printf '\n## %s\n' "$1"
 }
 # fails CODE ARGS...: runs pxu ARGS, which must end with exit code CODE (shows an error path).
 fails() {
@@ -47,7 +47,7 @@ fails() {
     [ "$got" -eq "$want" ] || { echo "demo: 'pxu $*' exited $got, expected $want" >&2; status=1; }
 }
 
-echo "== pxu tour"
+echo "## pxu tour"
 run --help
 section "The library's build identity"
 run version
