@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -79,6 +81,26 @@ inline void scanOnce(std::wstring_view s) {
 // The scan of s as a reference callable for timeAgainst (s must outlive it).
 template <class S> auto scanOf(S const& s) {
     return [&s] { scanOnce(s); };
+}
+
+// Keeps large blocks in the heap instead of mapping and unmapping them on every call, so runs on
+// inputs of many MiB measure the operation rather than the kernel's page faults on fresh
+// mappings. Call first thing in main.
+inline void keepLargeBlocksInHeap() {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
+// What BENCHMARK_MAIN does, for a main of its own: runs the benchmarks the arguments select;
+// 1 for arguments it does not know.
+inline int runBenchmarks(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace pxu::bench

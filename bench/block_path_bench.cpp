@@ -6,13 +6,12 @@
 
 #include "bench_support.hpp"
 #include "support/block_path_peer.hpp"
+#include "support/wide_units.hpp"
 
 #include "pxsv/diagnostic.hpp"
 #include "pxsv/ut_deleter.hpp"
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <memory>
 #include <string>
@@ -23,16 +22,13 @@ namespace {
 using pxu::BlockPathUtil;
 using Peer = pxu::BlockPathUtilPeer;
 using pxu::bench::scanOf;
+using pxu::testing::widened;
 using Narrow = std::unique_ptr<char, TUtDeleter>;
 
 // An encoded path of exactly n characters crossing a model every 19 characters: escaped
 // separators in block names, a referring block, the next model's name.
 std::string encodedText(std::size_t n) {
     return pxu::bench::textOfSize("sub/b~|k/Ref|model/", n, 'x');
-}
-
-std::wstring widened(std::string const& s) {
-    return std::wstring(s.begin(), s.end());
 }
 
 // Times the operation against the reference scan of the same input (pxu::bench::scanOf) and
@@ -148,16 +144,8 @@ BENCHMARK(BM_EscapeForCommand)->PXU_SIZES;
 
 } // namespace
 
-// Large blocks stay in the heap instead of being mapped and unmapped on every call, so the
-// 64 MiB runs measure the operations rather than the kernel's page faults on fresh mappings.
+// The 64 MiB runs measure the operations, not page faults on fresh mappings.
 int main(int argc, char** argv) {
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    pxu::bench::keepLargeBlocksInHeap();
+    return pxu::bench::runBenchmarks(argc, argv);
 }

@@ -3,7 +3,9 @@
 // decoding them again, escaping then unescaping, model name then rest.
 #include "px_utility/core_util/block_path_util.hpp"
 
+#include "support/block_path_model.hpp"
 #include "support/block_path_peer.hpp"
+#include "support/wide_units.hpp"
 
 #include "pxsv/diagnostic.hpp"
 #include "pxsv/ut_deleter.hpp"
@@ -28,30 +30,14 @@ void check(bool ok) {
     }
 }
 
-std::wstring widened(std::string_view s) {
-    std::wstring w;
-    w.reserve(s.size());
-    for (char c : s) {
-        w.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-    }
-    return w;
-}
+using pxu::testing::escapedModel;
+using pxu::testing::widened;
+
 std::wstring str(wchar_t const* s) {
     return s == nullptr ? std::wstring() : std::wstring(s);
 }
 std::string str(char const* s) {
     return s == nullptr ? std::string() : std::string(s);
-}
-
-std::string escaped(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '@' || c == '|' || c == '~') {
-            out.push_back('~');
-        }
-        out.push_back(c);
-    }
-    return out;
 }
 
 // Decoding in all three variants gives the same parts and separator.
@@ -164,7 +150,7 @@ void roundTrip(std::string const& text) {
     pxsvString esc;
     pxsvString back;
     Peer::escapePathSeparators(pxsvString(widened(first)), esc);
-    check(esc.str() == widened(escaped(first)));
+    check(esc.str() == widened(escapedModel(first)));
     Peer::unescapePathSeparators(esc, back);
     check(back.str() == widened(first));
 
@@ -173,7 +159,7 @@ void roundTrip(std::string const& text) {
           nullptr);
     Narrow const ownedEncoded(encoded);
     check(std::string(encoded) ==
-          escaped(first) + static_cast<char>(sep) + escaped(model) + "/" + third);
+          escapedModel(first) + static_cast<char>(sep) + escapedModel(model) + "/" + third);
 
     char* parts[3] = {};
     BlockPathUtil::PathSeparator found = BlockPathUtil::NoSeparator;
@@ -181,7 +167,7 @@ void roundTrip(std::string const& text) {
           nullptr);
     Narrow const p0(parts[0]), p1(parts[1]), p2(parts[2]);
     check(str(parts[0]) == first && parts[1] == nullptr && found == sep);
-    check(str(parts[2]) == escaped(model) + "/" + third);
+    check(str(parts[2]) == escapedModel(model) + "/" + third);
 
     if (!model.empty() && model.find_first_of("/\\") == std::string::npos) {
         char* q[3] = {};

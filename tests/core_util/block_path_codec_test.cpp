@@ -2,8 +2,10 @@
 // levels and model names, in every text variant, with round trips and allocation failures.
 #include "px_utility/core_util/block_path_util.hpp"
 
+#include "support/block_path_model.hpp"
 #include "support/block_path_peer.hpp"
 #include "support/fault_injection.hpp"
+#include "support/wide_units.hpp"
 
 #include "pxsv/diagnostic.hpp"
 #include "pxsv/diagnostic_exception.hpp"
@@ -34,24 +36,16 @@ constexpr Sep kAt = BlockPathUtil::AtSeparator;
 constexpr Sep kBar = BlockPathUtil::BarSeparator;
 constexpr Sep kNone = BlockPathUtil::NoSeparator;
 
+using pxu::testing::escapedModel;
+using pxu::testing::narrowed;
+
 // Byte-for-unit widening: the tables are ASCII, so the narrow, wide and pxsvString variants must
 // agree on them character for character.
 std::wstring W(std::string_view s) {
-    std::wstring w;
-    for (char c : s) {
-        w.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-    }
-    return w;
+    return pxu::testing::widened(s);
 }
 pxsvString P(std::string_view s) {
     return pxsvString(W(s));
-}
-std::string narrowed(std::wstring_view w) {
-    std::string s;
-    for (wchar_t c : w) {
-        s.push_back(static_cast<char>(c));
-    }
-    return s;
 }
 std::string N(wchar_t const* w) {
     return narrowed(w);
@@ -68,17 +62,6 @@ std::optional<std::string> opt(char const* s) {
 }
 std::optional<std::string> opt(wchar_t const* s) {
     return s == nullptr ? std::nullopt : std::optional<std::string>(N(s));
-}
-
-std::string esc(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '@' || c == '|' || c == '~') {
-            out.push_back('~');
-        }
-        out.push_back(c);
-    }
-    return out;
 }
 
 // ---- Counting and searching --------------------------------------------------------------------
@@ -630,7 +613,8 @@ TEST(BlockPathRoundTrip, EncodeThenDecodeGivesThePartsBack) {
         if (!t.empty()) {
             EXPECT_EQ(N(wide), encoded); // the variants agree when no part is empty-but-present
         }
-        EXPECT_EQ(Peer::findFirstSeparatedBlock(encoded, nullptr), static_cast<int>(esc(f).size()));
+        EXPECT_EQ(Peer::findFirstSeparatedBlock(encoded, nullptr),
+                  static_cast<int>(escapedModel(f).size()));
 
         char* parts[3] = {};
         Sep found = kNone;
@@ -648,12 +632,12 @@ TEST(BlockPathRoundTrip, EncodeThenDecodeGivesThePartsBack) {
         ASSERT_EQ(BlockPathUtil::decodePath(P(encoded), true, pf, ps, pt, &found), nullptr);
         EXPECT_EQ(N(pf), f);
         EXPECT_TRUE(ps.empty());
-        EXPECT_EQ(N(pt), esc(m) + "/" + t);
+        EXPECT_EQ(N(pt), escapedModel(m) + "/" + t);
 
         // Escape and unescape are inverse on any text.
         pxsvString escaped, back;
         Peer::escapePathSeparators(P(f), escaped);
-        EXPECT_EQ(N(escaped), esc(f));
+        EXPECT_EQ(N(escaped), escapedModel(f));
         Peer::unescapePathSeparators(escaped, back);
         EXPECT_EQ(N(back), f);
     }
@@ -670,7 +654,7 @@ TEST(BlockPathRoundTrip, NestedEncodingsGiveTheirLevelsAndNormalPaths) {
             models[i] = "m" + random.text(kModelChars, 4);
         }
         // Innermost level: just its escaped path; each outer level encodes the one below.
-        std::string encoded = esc(firsts[depth - 1]);
+        std::string encoded = escapedModel(firsts[depth - 1]);
         for (std::size_t i = depth - 1; i-- > 0;) {
             char* out = nullptr;
             ASSERT_EQ(BlockPathUtil::encodePath(firsts[i].c_str(), models[i].c_str(),
@@ -708,7 +692,7 @@ TEST(BlockPathRoundTrip, LevelsJoinedByBarsComeBackFromDecodeBlockPath) {
         std::string joined;
         for (std::size_t i = 0; i < count; ++i) {
             levels[i] = random.text(kAnyChars, 10);
-            joined += (i == 0 ? "" : "|") + esc(levels[i]);
+            joined += (i == 0 ? "" : "|") + escapedModel(levels[i]);
         }
         SCOPED_TRACE("joined '" + joined + "'");
         pxu::FullBlkPathToTopMdl out;

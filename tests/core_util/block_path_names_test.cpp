@@ -3,6 +3,7 @@
 #include "px_utility/core_util/block_path_util.hpp"
 
 #include "support/fault_injection.hpp"
+#include "support/wide_units.hpp"
 
 #include "pxsv/ut_deleter.hpp"
 #include "ut/ut_alloc.hpp"
@@ -22,19 +23,12 @@ namespace {
 using pxu::BlockPathUtil;
 using Narrow = std::unique_ptr<char, TUtDeleter>;
 
+// Byte-for-unit widening and back, for the ASCII tables.
 std::wstring W(std::string_view s) {
-    std::wstring w;
-    for (char c : s) {
-        w.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-    }
-    return w;
+    return pxu::testing::widened(s);
 }
 std::string N(std::wstring_view w) {
-    std::string s;
-    for (wchar_t c : w) {
-        s.push_back(static_cast<char>(c));
-    }
-    return s;
+    return pxu::testing::narrowed(w);
 }
 
 TEST(BlockPathBlockName, NamesAndSeparatorCountsInBothVariants) {

@@ -4,6 +4,8 @@
 
 #include "pxsv/wide_text.hpp"
 
+#include "support/wide_units.hpp"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -18,14 +20,7 @@ namespace {
 
 constexpr double kUntouched = -12345.678;
 
-// Each byte as the unit of the same value (Latin-1).
-std::wstring widened(char const* text) {
-    std::wstring wide;
-    for (; *text != '\0'; ++text) {
-        wide += static_cast<wchar_t>(static_cast<unsigned char>(*text));
-    }
-    return wide;
-}
+using pxu::testing::widened;
 
 bool isCSpace(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

@@ -7,6 +7,7 @@
 #include "vx/vx_names.hpp"
 
 #include "support/fault_injection.hpp"
+#include "support/wide_units.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,7 @@ std::string show(char const* text) {
     return text == nullptr ? "<null>" : "\"" + std::string(text) + "\"";
 }
 
-std::wstring widen(std::string const& ascii) {
-    return std::wstring(ascii.begin(), ascii.end());
-}
+using pxu::testing::widened;
 
 // ---- C identifiers
 
@@ -61,7 +60,7 @@ TEST(CIdentifier, Rules) {
         SCOPED_TRACE(show(c.text) + (c.allowRt ? " rt allowed" : ""));
         EXPECT_EQ(pxIsValidANSICIdentifier(c.text, c.allowRt), c.valid);
         if (c.text != nullptr) {
-            std::wstring const wide = widen(c.text);
+            std::wstring const wide = widened(c.text);
             EXPECT_EQ(pxIsValidANSICIdentifier(wide.c_str(), c.allowRt), c.valid);
         }
     }
@@ -115,11 +114,11 @@ TEST(KorvaName, TrimmedCheckedAndCut) {
     for (Case const& c : cases) {
         SCOPED_TRACE("\"" + c.text + "\"");
         EXPECT_EQ(pxGetValidKvName(c.text), c.expected);
-        EXPECT_EQ(pxGetValidKvName(widen(c.text)), widen(c.expected));
+        EXPECT_EQ(pxGetValidKvName(widened(c.text)), widened(c.expected));
 
         std::wstring valid = L"previous";
-        EXPECT_EQ(pxIsValidKvName(widen(c.text), valid), !c.expected.empty());
-        EXPECT_EQ(valid, widen(c.expected));
+        EXPECT_EQ(pxIsValidKvName(widened(c.text), valid), !c.expected.empty());
+        EXPECT_EQ(valid, widened(c.expected));
 
         char buffer[kPxuMaxKvNameLength + 1];
         std::memset(buffer, '#', sizeof buffer);
@@ -158,7 +157,7 @@ TEST(KorvaName, AgreesWithTheHostOnRandomTexts) {
                 : text.substr(first, text.find_last_not_of(" \t") - first + 1);
         std::string const expected = vxIsValidKvName(trimmed.c_str()) ? trimmed : "";
         EXPECT_EQ(pxGetValidKvName(text), expected);
-        EXPECT_EQ(pxGetValidKvName(widen(text)), widen(expected));
+        EXPECT_EQ(pxGetValidKvName(widened(text)), widened(expected));
     }
 }
 
