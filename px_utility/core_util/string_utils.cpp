@@ -141,17 +141,5 @@ bool pxuIsBlankStr(wchar_t const* text) {
 }
 
 int pxuStrcmpiWS(char const* a, char const* b) {
-    if (a == nullptr) {
-        a = "";
-    }
-    if (b == nullptr) {
-        b = "";
-    }
-    for (;; ++a, ++b) {
-        int const ma = mapForStrcmpiWS(*a);
-        int const mb = mapForStrcmpiWS(*b);
-        if (ma != mb || ma == 0) {
-            return ma - mb;
-        }
-    }
+    return pxuCompareMappedBytes(a, b, SIZE_MAX, mapForStrcmpiWS);
 }
