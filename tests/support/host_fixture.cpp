@@ -1,4 +1,4 @@
-// Test support: the host warm-up environment.
+// Test support: the host warm-up environment and test workspaces.
 #include "host_fixture.hpp"
 
 #include "in/in_workspace.hpp"
@@ -10,6 +10,12 @@ void HostWarmUp::SetUp() {
     (void)inGetBaseWorkspace();
     (void)inGetGlobalWorkspace();
     (void)Kdispatcher::getDispatcher();
+}
+
+TempWorkspace::TempWorkspace(char const* name) : ws(in::createWorkspace(name)) {}
+
+TempWorkspace::~TempWorkspace() {
+    in::destroyWorkspace(ws);
 }
 
 } // namespace pxu::testing

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+struct inWorkSpace_tag;
+
 namespace pxu::testing {
 
 // Makes what the host makes on first use (the base and global workspaces, the dispatcher)
@@ -12,6 +14,17 @@ namespace pxu::testing {
 class HostWarmUp : public ::testing::Environment {
 public:
     void SetUp() override;
+};
+
+// A workspace made for the test (in::createWorkspace, "temp" unless named) and destroyed with
+// this object. Not copyable: one owner, one destruction.
+struct TempWorkspace {
+    explicit TempWorkspace(char const* name = "temp");
+    ~TempWorkspace();
+    TempWorkspace(TempWorkspace const&) = delete;
+    TempWorkspace& operator=(TempWorkspace const&) = delete;
+
+    inWorkSpace_tag* const ws;
 };
 
 } // namespace pxu::testing

@@ -24,11 +24,7 @@ using pxu::testing::ArrayLeakCheck;
 
 using pxu::testing::hostErrorId;
 
-// A workspace made and destroyed by the test.
-struct TempWorkspace {
-    inWorkSpace_tag* ws = in::createWorkspace("temp");
-    ~TempWorkspace() { in::destroyWorkspace(ws); }
-};
+using pxu::testing::TempWorkspace;
 
 TEST(Workspace, AssignThenGetSharesDataAndCallerKeepsItsArray) {
     ArrayLeakCheck leaks;
