@@ -65,7 +65,12 @@ pxsvDiagnosticImpl* pxInEvalExpInDesiredWS_NoThrow(wchar_t const* text, inWorkSp
 namespace in {
 
 // Largest number of elements an array made by the evaluation may have (ranges, zeros(n),
-// growth by assignment, concatenation...); a larger one fails with "korva:in:ArrayTooLarge".
+// growth by assignment, concatenation...) unless a test lowers it; a larger one fails with
+// "korva:in:ArrayTooLarge".
 inline constexpr std::size_t kMaxEvalElements = std::size_t{1} << 28;
+// The limit in force (process-wide), and a new one for tests and fuzzing (0 restores
+// kMaxEvalElements); returns the previous limit.
+std::size_t maxEvalElements() noexcept;
+std::size_t setMaxEvalElements(std::size_t limit) noexcept;
 
 } // namespace in

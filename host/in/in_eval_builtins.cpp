@@ -32,27 +32,13 @@ void checkCounts(BuiltinCall const& c, std::size_t minIn, std::size_t maxIn, int
     fail(korva::in::BadArgument(nameOf(c), why));
 }
 
-// A non-negative integer extent from a size argument (negative extents count as 0).
-std::size_t extentOf(BuiltinCall const& c, double v) {
-    if (std::isnan(v) || std::isinf(v) || v != std::floor(v)) {
-        badArgument(c, "sizes must be integers");
-    }
-    if (v <= 0) {
-        return 0;
-    }
-    if (v > static_cast<double>(kMaxEvalElements)) {
-        fail(korva::in::ArrayTooLarge(resource_core::msgArg(v), kMaxEvalElements));
-    }
-    return static_cast<std::size_t>(v);
-}
-
 // The extents given as size arguments: none (1x1), n (n-by-n), a vector [m n ...] or several
-// scalars m, n, ...
+// scalars m, n, ...; integers, negative ones counting as 0.
 Dims sizeArguments(BuiltinCall const& c, std::size_t count) {
     if (count == 0) {
         return Dims{1, 1};
     }
-    Dims dims;
+    std::vector<double> extents;
     for (std::size_t i = 0; i < count; ++i) {
         vxArray const* a = c.args[i].get();
         if (!isDataClass(vxGetClassID(a)) || vxIsSparse(a) || vxIsComplex(a)) {
@@ -66,11 +52,30 @@ Dims sizeArguments(BuiltinCall const& c, std::size_t count) {
             badArgument(c, "the size vector is empty");
         }
         for (std::size_t k = 0; k < n; ++k) {
-            dims.push_back(extentOf(c, elementAsDouble(a, k)));
+            double const v = elementAsDouble(a, k);
+            if (!std::isfinite(v) || v != std::floor(v)) {
+                badArgument(c, "sizes must be integers");
+            }
+            extents.push_back(v < 0 ? 0 : v);
         }
     }
-    if (dims.size() == 1) {
-        dims.push_back(dims[0]);
+    if (extents.size() == 1) {
+        extents.push_back(extents[0]);
+    }
+    // Extents beyond the limit are refused before they are turned into integers.
+    double const limit = static_cast<double>(maxEvalElements());
+    if (std::any_of(extents.begin(), extents.end(), [limit](double e) { return e > limit; })) {
+        std::string text;
+        for (double e : extents) {
+            text +=
+                (text.empty() ? "" : "x") +
+                (e < 1e15 ? std::to_string(static_cast<long long>(e)) : resource_core::msgArg(e));
+        }
+        fail(korva::in::ArrayTooLarge(text, maxEvalElements()));
+    }
+    Dims dims;
+    for (double e : extents) {
+        dims.push_back(static_cast<std::size_t>(e));
     }
     normalize(dims);
     return dims;

@@ -72,7 +72,7 @@ IndexList indexList(Subscript const& s, std::size_t extent, bool growing) {
         }
         if (x > kLargestIndex || (!growing && x > static_cast<double>(extent))) {
             if (growing) {
-                fail(korva::in::ArrayTooLarge(indexText(x), kMaxEvalElements));
+                fail(korva::in::ArrayTooLarge(indexText(x), maxEvalElements()));
             }
             fail(korva::in::IndexOutOfBounds(indexText(x), extent));
         }

@@ -37,7 +37,7 @@ vxArray* slotValue(ArrayPtr v);
 
 // ---- Shapes
 Dims dimsOf(vxArray const* a);
-// The element count of dims; above kMaxEvalElements (or overflowing): korva:in:ArrayTooLarge.
+// The element count of dims; above maxEvalElements() (or overflowing): korva:in:ArrayTooLarge.
 std::size_t checkedCount(Dims const& dims);
 // "2x3", "1x1x4".
 std::string sizeText(Dims const& dims);
@@ -61,20 +61,19 @@ void requireData(vxArray const* a, char const* op);
 double elementAsDouble(vxArray const* a, std::size_t k) noexcept;
 // A new array of class c (data classes, cell, struct: no fields) and extents dims, zeroed.
 ArrayPtr makeArray(vxClassID c, Dims const& dims);
-// A new array of extents dims shaped like a's class: its class, field names or class name.
+// A new array of extents dims of like's kind: its class, field names or class name.
 ArrayPtr makeLike(vxArray const* like, Dims const& dims);
 // Writes v into element k of data array a, converted to a's class (integers rounded to
 // nearest, ties away from zero, and saturated; NaN gives 0; logical: non-zero; character:
 // rounded and clamped to a UTF-16 unit).
 void storeDouble(vxArray* a, std::size_t k, double v) noexcept;
-// A copy of data array a converted to class c (fn names the caller in errors). Logical targets
-// refuse NaN (korva:in:NaNToLogical); non-data sources: korva:in:BadConversion.
+// A copy of data array a converted to class c. Logical targets refuse NaN
+// (korva:in:NaNToLogical); non-data sources: korva:in:BadConversion.
 ArrayPtr convert(vxArray const* a, vxClassID c);
 ArrayPtr doubleScalar(double v);
 ArrayPtr logicalScalar(bool v);
 ArrayPtr charRow(std::string const& utf8);
-// The text of a character row (or empty character array); anything else: std::nullopt-like
-// false.
+// Whether a is a character row (or an empty character array); its UTF-8 text goes to out.
 bool textOf(vxArray const* a, std::string& out);
 
 // Copies elements between arrays of compatible classes: data classes convert, cells copy
@@ -148,15 +147,17 @@ ArrayPtr assignParen(vxArray const* a, Subscripts const& subs, vxArray const* rh
 // The single element a(subs) (or a{subs}) addresses, as a linear index into the grown array
 // whose extents are put into grown; korva:in:SingleElementRequired otherwise.
 std::size_t singleElement(vxArray const* a, Subscripts const& subs, Dims& grown);
-// a grown (zero-filled) to extents grown, class of like when a is null or empty.
+// A private copy of a grown (zero-filled, empty slots) to extents grown; a new array of class
+// emptyClass when a is null or an empty double array.
 ArrayPtr grow(vxArray const* a, Dims const& grown, vxClassID emptyClass);
-// Element index of cell c replaced by v (c must be a cell the caller owns alone).
+// Element index of cell c (the caller's private array) replaced by v (null: an empty slot).
 void setCell(vxArray* c, std::size_t index, ArrayPtr v);
-// A 1x1 structure or object to take field assignments: a itself made private (a structure
-// with one element), a new structure for a null or empty non-structure a; other values:
-// korva:in:FieldOfNonStruct / ScalarStructRequired.
+// A private 1x1 structure or object to take an assignment to field: a copy of a 1x1 a, a new
+// structure for a null or empty data array, a 1x1 one with a's fields for an empty structure;
+// other values: korva:in:FieldOfNonStruct, korva:in:ScalarStructRequired.
 ArrayPtr structForAssign(vxArray const* a, std::string const& field);
-// Field name of element index of s (owned alone by the caller) set to v; adds the field.
+// Field name of element index of s (the caller's private array) set to v; a structure gains
+// the field when it lacks it.
 void setField(vxArray* s, std::size_t index, std::string const& name, ArrayPtr v);
 // A private copy of a (a new record sharing a's data; writes unshare it).
 ArrayPtr privateCopy(vxArray const* a);

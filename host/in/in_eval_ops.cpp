@@ -346,11 +346,11 @@ ArrayPtr range(vxArray const* first, vxArray const* step, vxArray const* last) {
     // that 0:0.1:0.3 ends at 0.3.
     double const tolerance = 4 * DBL_EPSILON * std::max(std::fabs(a), std::fabs(b)) / std::fabs(s);
     double const steps = std::floor(q + tolerance);
-    if (!std::isfinite(steps) || steps >= static_cast<double>(kMaxEvalElements)) {
+    if (!std::isfinite(steps) || steps >= static_cast<double>(maxEvalElements())) {
         fail(korva::in::ArrayTooLarge(
             "1x" + (steps < 1e19 ? std::to_string(static_cast<unsigned long long>(steps) + 1)
                                  : resource_core::msgArg(steps)),
-            kMaxEvalElements));
+            maxEvalElements()));
     }
     auto const n = static_cast<std::size_t>(steps) + 1;
     ArrayPtr r = makeArray(rc, Dims{1, n});

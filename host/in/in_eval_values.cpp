@@ -6,6 +6,7 @@
 #include "vx/vx_object.hpp"
 #include "vx/vx_scope.hpp"
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,10 @@
 #include <type_traits>
 
 namespace in::eval {
+
+namespace {
+std::atomic<std::size_t> gElementLimit{kMaxEvalElements};
+} // namespace
 
 ArrayPtr adopt(vxArray* a) {
     if (a == nullptr) {
@@ -56,20 +61,21 @@ Dims dimsOf(vxArray const* a) {
 }
 
 std::size_t checkedCount(Dims const& dims) {
+    std::size_t const limit = maxEvalElements();
     std::size_t count = 1;
     bool tooLarge = false;
     for (std::size_t e : dims) {
         if (e == 0) {
             return 0;
         }
-        if (e > kMaxEvalElements || count > kMaxEvalElements / e) {
+        if (e > limit || count > limit / e) {
             tooLarge = true;
         } else {
             count *= e;
         }
     }
-    if (tooLarge || count > kMaxEvalElements) {
-        fail(korva::in::ArrayTooLarge(sizeText(dims), kMaxEvalElements));
+    if (tooLarge || count > limit) {
+        fail(korva::in::ArrayTooLarge(sizeText(dims), limit));
     }
     return count;
 }
@@ -332,8 +338,8 @@ ArrayPtr makeLike(vxArray const* like, Dims const& dims) {
         return adopt(
             vxCreateObjectArray(vxGetClassName(like), dims.size(), dims.data(), n, names.data()));
     }
-    if (isDataClass(c) && (vxIsSparse(like) || vxIsComplex(like))) {
-        requireData(like, "()");
+    if (isDataClass(c)) {
+        requireData(like, "()"); // refuses sparse and complex arrays
     }
     if (c == vxFunctionClass || c == vxOpaqueClass) {
         fail(korva::in::Unsupported(std::string("arrays of several values of class ") +
@@ -479,3 +485,16 @@ void setField(vxArray* s, std::size_t index, std::string const& name, ArrayPtr v
 }
 
 } // namespace in::eval
+
+namespace in {
+
+std::size_t maxEvalElements() noexcept {
+    return eval::gElementLimit.load(std::memory_order_relaxed);
+}
+
+std::size_t setMaxEvalElements(std::size_t limit) noexcept {
+    return eval::gElementLimit.exchange(limit != 0 ? limit : kMaxEvalElements,
+                                        std::memory_order_relaxed);
+}
+
+} // namespace in

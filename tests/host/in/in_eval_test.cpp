@@ -721,6 +721,30 @@ TEST(Eval, WorkspaceIsCurrentWhileTheTextRuns) {
     EXPECT_EQ(variable(t.ws, "q"), "double 1x1 [3]");
 }
 
+TEST(Eval, ElementLimitCanBeLowered) {
+    EXPECT_EQ(in::maxEvalElements(), in::kMaxEvalElements);
+    EXPECT_EQ(in::setMaxEvalElements(100), in::kMaxEvalElements);
+    walkValues({
+        {"numel(zeros(10))", "double 1x1 [100]"},
+        {"zeros(0, 1e300)", "error korva:in:ArrayTooLarge: The requested array of size 0x1e+300 "
+                            "exceeds the evaluator's limit of 100 elements."},
+        {"ones(1, 101)", "error korva:in:ArrayTooLarge: The requested array of size 1x101 exceeds "
+                         "the evaluator's limit of 100 elements."},
+        {"1:101", "error korva:in:ArrayTooLarge: The requested array of size 1x101 exceeds the "
+                  "evaluator's limit of 100 elements."},
+        {"[1:100, 1]", "error korva:in:ArrayTooLarge: The requested array of size 1x101 exceeds "
+                       "the evaluator's limit of 100 elements."},
+        {"cell(11, 10)", "error korva:in:ArrayTooLarge: The requested array of size 11x10 "
+                         "exceeds the evaluator's limit of 100 elements."},
+    });
+    TempWorkspace t;
+    pxsvDiagnosticImpl* d = pxInEvalExpInDesiredWS_NoThrow("y(101) = 1", t.ws, 0, nullptr);
+    EXPECT_EQ(pxsvGetDiagnosticItemId(d, 0), "korva:in:ArrayTooLarge");
+    pxsvDiscardDiagnostic(d);
+    EXPECT_EQ(in::setMaxEvalElements(0), 100u);
+    EXPECT_EQ(in::maxEvalElements(), in::kMaxEvalElements);
+}
+
 TEST(Eval, DeepLeftNestingRunsWithoutDeepRecursion) {
     TempWorkspace t;
     constexpr int kTerms = 200000;
