@@ -57,15 +57,37 @@ vxClassID classFromName(std::string_view text) noexcept;
 // arrays (korva:in:UndefinedOperator for op).
 void requireData(vxArray const* a, char const* op);
 
+// Reads the elements of a data array as doubles (real part), and writes doubles into one,
+// converted to its class (integers rounded to nearest, ties away from zero, and saturated; NaN
+// gives 0; logical: non-zero; character: rounded and clamped to a UTF-16 unit). The class is
+// looked up once, so loops pay one indirect call per element. Valid while the array keeps its
+// data (write only into arrays the caller owns alone).
+class Reader {
+public:
+    explicit Reader(vxArray const* a) noexcept;
+    double operator()(std::size_t k) const noexcept { return read_(data_, k); }
+
+private:
+    double (*read_)(void const*, std::size_t) noexcept;
+    void const* data_;
+};
+class Writer {
+public:
+    explicit Writer(vxArray* a) noexcept;
+    void operator()(std::size_t k, double v) const noexcept { write_(data_, k, v); }
+
+private:
+    void (*write_)(void*, std::size_t, double) noexcept;
+    void* data_;
+};
+
 // Element k of a data array as a double (real part).
 double elementAsDouble(vxArray const* a, std::size_t k) noexcept;
 // A new array of class c (data classes, cell, struct: no fields) and extents dims, zeroed.
 ArrayPtr makeArray(vxClassID c, Dims const& dims);
 // A new array of extents dims of like's kind: its class, field names or class name.
 ArrayPtr makeLike(vxArray const* like, Dims const& dims);
-// Writes v into element k of data array a, converted to a's class (integers rounded to
-// nearest, ties away from zero, and saturated; NaN gives 0; logical: non-zero; character:
-// rounded and clamped to a UTF-16 unit).
+// Writes v into element k of data array a, converted to a's class (as Writer).
 void storeDouble(vxArray* a, std::size_t k, double v) noexcept;
 // A copy of data array a converted to class c. Logical targets refuse NaN
 // (korva:in:NaNToLogical); non-data sources: korva:in:BadConversion.
@@ -89,6 +111,9 @@ private:
     vxArray const* source_;
     enum class Mode { bytes, convert, cell, fields } mode_;
     std::size_t elementSize_ = 0;
+    Reader read_;
+    Writer write_;
+    bool toLogical_ = false;
     std::vector<int> fieldMap_; // source field -> target field
 };
 

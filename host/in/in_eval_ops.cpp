@@ -45,50 +45,6 @@ vxClassID arithmeticClass(BinaryOp op, vxClassID a, vxClassID b) {
     return vxDoubleClass;
 }
 
-double apply(BinaryOp op, double x, double y) {
-    switch (op) {
-    case BinaryOp::add:
-        return x + y;
-    case BinaryOp::sub:
-        return x - y;
-    case BinaryOp::times:
-    case BinaryOp::mtimes:
-        return x * y;
-    case BinaryOp::rdivide:
-    case BinaryOp::mrdivide:
-        return x / y;
-    case BinaryOp::ldivide:
-    case BinaryOp::mldivide:
-        return y / x;
-    case BinaryOp::power:
-    case BinaryOp::mpower:
-        if (x < 0 && std::isfinite(y) && y != std::floor(y)) {
-            fail(korva::in::Unsupported("complex results (a negative number to a fractional "
-                                        "power)"));
-        }
-        return std::pow(x, y);
-    case BinaryOp::eq:
-        return x == y;
-    case BinaryOp::ne:
-        return x != y;
-    case BinaryOp::lt:
-        return x < y;
-    case BinaryOp::le:
-        return x <= y;
-    case BinaryOp::gt:
-        return x > y;
-    case BinaryOp::ge:
-        return x >= y;
-    case BinaryOp::and_:
-    case BinaryOp::or_:
-        if (std::isnan(x) || std::isnan(y)) {
-            fail(korva::in::NaNToLogical());
-        }
-        return op == BinaryOp::and_ ? (x != 0 && y != 0) : (x != 0 || y != 0);
-    }
-    return 0;
-}
-
 // Extents of a result of implicit expansion: equal extents, or 1 against any.
 bool expand(Dims const& a, Dims const& b, Dims& out) {
     std::size_t const n = std::max(a.size(), b.size());
@@ -116,6 +72,90 @@ std::vector<std::size_t> expansionStrides(Dims const& operand, std::size_t n) {
     return strides;
 }
 
+[[noreturn]] void complexResult() {
+    fail(korva::in::Unsupported("complex results (a negative number to a fractional power)"));
+}
+
+double power(double x, double y) {
+    if (x < 0 && std::isfinite(y) && y != std::floor(y)) {
+        complexResult();
+    }
+    return std::pow(x, y);
+}
+
+double logicalOf(double x) {
+    if (std::isnan(x)) {
+        fail(korva::in::NaNToLogical());
+    }
+    return x != 0 ? 1.0 : 0.0;
+}
+
+// r = f(a, b) element by element, with implicit expansion from extents da and db to dr.
+template <class F>
+void combine(vxArray const* a, vxArray const* b, vxArray* r, Dims const& da, Dims const& db,
+             Dims const& dr, F f) {
+    std::size_t const n = r->get_number_of_elements();
+    std::size_t const na = a->get_number_of_elements();
+    std::size_t const nb = b->get_number_of_elements();
+    bool const flat = (na == n || na == 1) && (nb == n || nb == 1);
+    std::size_t const sa = na == 1 ? 0 : 1;
+    std::size_t const sb = nb == 1 ? 0 : 1;
+    if (flat && vxGetClassID(r) == vxDoubleClass && vxGetClassID(a) == vxDoubleClass &&
+        vxGetClassID(b) == vxDoubleClass) {
+        // The common case: doubles, same sizes or a scalar operand (separate loops for a
+        // scalar on either side keep them vectorizable).
+        double const* pa = vxGetPr(a);
+        double const* pb = vxGetPr(b);
+        double* pr = vxGetPr(r);
+        if (sa == 1 && sb == 1) {
+            for (std::size_t k = 0; k < n; ++k) {
+                pr[k] = f(pa[k], pb[k]);
+            }
+        } else if (sa == 1) {
+            double const y = pb[0];
+            for (std::size_t k = 0; k < n; ++k) {
+                pr[k] = f(pa[k], y);
+            }
+        } else if (sb == 1) {
+            double const x = pa[0];
+            for (std::size_t k = 0; k < n; ++k) {
+                pr[k] = f(x, pb[k]);
+            }
+        } else if (n == 1) {
+            pr[0] = f(pa[0], pb[0]);
+        }
+        return;
+    }
+    Reader const ra(a);
+    Reader const rb(b);
+    Writer const w(r);
+    if (flat) {
+        for (std::size_t k = 0; k < n; ++k) {
+            w(k, f(ra(k * sa), rb(k * sb)));
+        }
+        return;
+    }
+    std::vector<std::size_t> const stridesA = expansionStrides(da, dr.size());
+    std::vector<std::size_t> const stridesB = expansionStrides(db, dr.size());
+    std::vector<std::size_t> counter(dr.size(), 0);
+    std::size_t ia = 0;
+    std::size_t ib = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        w(k, f(ra(ia), rb(ib)));
+        // Next position: an odometer over the result's extents.
+        for (std::size_t d = 0; d < dr.size(); ++d) {
+            ia += stridesA[d];
+            ib += stridesB[d];
+            if (++counter[d] < dr[d]) {
+                break;
+            }
+            ia -= stridesA[d] * dr[d];
+            ib -= stridesB[d] * dr[d];
+            counter[d] = 0;
+        }
+    }
+}
+
 ArrayPtr elementwise(BinaryOp op, vxArray const* a, vxArray const* b) {
     char const* const text = opText(op);
     requireData(a, text);
@@ -129,43 +169,55 @@ ArrayPtr elementwise(BinaryOp op, vxArray const* a, vxArray const* b) {
     vxClassID const rc =
         isArithmetic(op) ? arithmeticClass(op, vxGetClassID(a), vxGetClassID(b)) : vxLogicalClass;
     ArrayPtr r = makeArray(rc, dr);
-    std::size_t const n = vxGetNumNonZeroEl(r.get());
-    if (n == 0) {
-        return r;
-    }
-    std::size_t const na = vxGetNumNonZeroEl(a);
-    std::size_t const nb = vxGetNumNonZeroEl(b);
-    if (rc == vxDoubleClass && vxGetClassID(a) == vxDoubleClass &&
-        vxGetClassID(b) == vxDoubleClass && (na == n || na == 1) && (nb == n || nb == 1)) {
-        // The common case: doubles, same sizes or a scalar operand.
-        double const* pa = vxGetPr(a);
-        double const* pb = vxGetPr(b);
-        double* pr = vxGetPr(r.get());
-        std::size_t const sa = na == 1 ? 0 : 1;
-        std::size_t const sb = nb == 1 ? 0 : 1;
-        for (std::size_t k = 0; k < n; ++k) {
-            pr[k] = apply(op, pa[k * sa], pb[k * sb]);
-        }
-        return r;
-    }
-    std::vector<std::size_t> const sa = expansionStrides(da, dr.size());
-    std::vector<std::size_t> const sb = expansionStrides(db, dr.size());
-    std::vector<std::size_t> counter(dr.size(), 0);
-    std::size_t ia = 0;
-    std::size_t ib = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        storeDouble(r.get(), k, apply(op, elementAsDouble(a, ia), elementAsDouble(b, ib)));
-        // Next position: an odometer over the result's extents.
-        for (std::size_t d = 0; d < dr.size(); ++d) {
-            ia += sa[d];
-            ib += sb[d];
-            if (++counter[d] < dr[d]) {
-                break;
-            }
-            ia -= sa[d] * dr[d];
-            ib -= sb[d] * dr[d];
-            counter[d] = 0;
-        }
+    vxArray* const out = r.get();
+    auto run = [&](auto f) { combine(a, b, out, da, db, dr, f); };
+    switch (op) {
+    case BinaryOp::add:
+        run([](double x, double y) { return x + y; });
+        break;
+    case BinaryOp::sub:
+        run([](double x, double y) { return x - y; });
+        break;
+    case BinaryOp::times:
+    case BinaryOp::mtimes:
+        run([](double x, double y) { return x * y; });
+        break;
+    case BinaryOp::rdivide:
+    case BinaryOp::mrdivide:
+        run([](double x, double y) { return x / y; });
+        break;
+    case BinaryOp::ldivide:
+    case BinaryOp::mldivide:
+        run([](double x, double y) { return y / x; });
+        break;
+    case BinaryOp::power:
+    case BinaryOp::mpower:
+        run(&power);
+        break;
+    case BinaryOp::eq:
+        run([](double x, double y) { return x == y ? 1.0 : 0.0; });
+        break;
+    case BinaryOp::ne:
+        run([](double x, double y) { return x != y ? 1.0 : 0.0; });
+        break;
+    case BinaryOp::lt:
+        run([](double x, double y) { return x < y ? 1.0 : 0.0; });
+        break;
+    case BinaryOp::le:
+        run([](double x, double y) { return x <= y ? 1.0 : 0.0; });
+        break;
+    case BinaryOp::gt:
+        run([](double x, double y) { return x > y ? 1.0 : 0.0; });
+        break;
+    case BinaryOp::ge:
+        run([](double x, double y) { return x >= y ? 1.0 : 0.0; });
+        break;
+    case BinaryOp::and_:
+        run([](double x, double y) { return logicalOf(x) * logicalOf(y); });
+        break;
+    case BinaryOp::or_:
+        run([](double x, double y) { return logicalOf(x) + logicalOf(y) > 0 ? 1.0 : 0.0; });
+        break;
     }
     return r;
 }
@@ -183,13 +235,16 @@ ArrayPtr matrixProduct(vxArray const* a, vxArray const* b) {
     std::size_t const inner = da[1];
     std::size_t const n = db[1];
     ArrayPtr r = makeArray(rc, Dims{m, n});
+    Reader const ra(a);
+    Reader const rb(b);
+    Writer const w(r.get());
     for (std::size_t j = 0; j < n; ++j) {
         for (std::size_t i = 0; i < m; ++i) {
             double sum = 0;
             for (std::size_t k = 0; k < inner; ++k) {
-                sum += elementAsDouble(a, i + k * m) * elementAsDouble(b, k + j * inner);
+                sum += ra(i + k * m) * rb(k + j * inner);
             }
-            storeDouble(r.get(), i + j * m, sum);
+            w(i + j * m, sum);
         }
     }
     return r;
@@ -285,12 +340,14 @@ ArrayPtr unary(UnaryOp op, vxArray const* a) {
                                              : vxDoubleClass;
     ArrayPtr r = makeArray(rc, dimsOf(a));
     std::size_t const n = countOf(a);
+    Reader const read(a);
+    Writer const write(r.get());
     for (std::size_t k = 0; k < n; ++k) {
-        double const v = elementAsDouble(a, k);
+        double const v = read(k);
         if (op == UnaryOp::not_ && std::isnan(v)) {
             fail(korva::in::NaNToLogical());
         }
-        storeDouble(r.get(), k, op == UnaryOp::minus ? -v : op == UnaryOp::plus ? v : (v == 0));
+        write(k, op == UnaryOp::minus ? -v : op == UnaryOp::plus ? v : (v == 0 ? 1.0 : 0.0));
     }
     return r;
 }
@@ -354,12 +411,13 @@ ArrayPtr range(vxArray const* first, vxArray const* step, vxArray const* last) {
     }
     auto const n = static_cast<std::size_t>(steps) + 1;
     ArrayPtr r = makeArray(rc, Dims{1, n});
+    Writer const write(r.get());
     for (std::size_t k = 0; k < n; ++k) {
         double v = a + static_cast<double>(k) * s;
         if (k + 1 == n && std::fabs(v - b) <= tolerance * std::fabs(s)) {
             v = b;
         }
-        storeDouble(r.get(), k, v);
+        write(k, v);
     }
     return r;
 }

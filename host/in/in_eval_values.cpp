@@ -298,18 +298,33 @@ std::vector<char const*> fieldNames(vxArray const* a) {
 
 } // namespace
 
+namespace {
+double readNothing(void const*, std::size_t) noexcept {
+    return 0.0;
+}
+void writeNothing(void*, std::size_t, double) noexcept {}
+} // namespace
+
+Reader::Reader(vxArray const* a) noexcept : read_(readerFor(vxGetClassID(a))), data_(vxGetData(a)) {
+    if (read_ == nullptr || data_ == nullptr) {
+        read_ = &readNothing;
+    }
+}
+
+Writer::Writer(vxArray* a) noexcept : write_(writerFor(vxGetClassID(a))), data_(vxGetData(a)) {
+    if (write_ == nullptr || data_ == nullptr) {
+        write_ = &writeNothing;
+    }
+}
+
 double elementAsDouble(vxArray const* a, std::size_t k) noexcept {
-    ReadFn const read = readerFor(vxGetClassID(a));
-    void const* data = vxGetData(a);
-    return read != nullptr && data != nullptr ? read(data, k) : 0.0;
+    Reader const read(a);
+    return read(k);
 }
 
 void storeDouble(vxArray* a, std::size_t k, double v) noexcept {
-    WriteFn const write = writerFor(vxGetClassID(a));
-    void* data = vxGetData(a);
-    if (write != nullptr && data != nullptr) {
-        write(data, k, v);
-    }
+    Writer const write(a);
+    write(k, v);
 }
 
 ArrayPtr makeArray(vxClassID c, Dims const& dims) {
@@ -387,13 +402,14 @@ ArrayPtr convert(vxArray const* a, vxClassID c) {
 // ---- Element copies
 
 ElementCopier::ElementCopier(vxArray* target, vxArray const* source)
-    : target_(target), source_(source) {
+    : target_(target), source_(source), read_(source), write_(target) {
     vxClassID const t = vxGetClassID(target);
     vxClassID const s = vxGetClassID(source);
     if (isDataClass(t) && isDataClass(s)) {
         requireData(source, "=");
         mode_ = t == s ? Mode::bytes : Mode::convert;
         elementSize_ = vxGetElementSize(target);
+        toLogical_ = t == vxLogicalClass;
         return;
     }
     if (t == vxCellClass && s == vxCellClass) {
@@ -429,11 +445,11 @@ void ElementCopier::copy(std::size_t targetIndex, std::size_t sourceIndex) {
                     elementSize_);
         return;
     case Mode::convert: {
-        double const v = elementAsDouble(source_, sourceIndex);
-        if (vxGetClassID(target_) == vxLogicalClass && std::isnan(v)) {
+        double const v = read_(sourceIndex);
+        if (toLogical_ && std::isnan(v)) {
             fail(korva::in::NaNToLogical());
         }
-        storeDouble(target_, targetIndex, v);
+        write_(targetIndex, v);
         return;
     }
     case Mode::cell: {
