@@ -3,6 +3,7 @@
 #include "px_utility/core_util/kv_eval_util.hpp"
 
 #include "support/fault_injection.hpp"
+#include "support/host_fixture.hpp"
 #include "support/vx_render.hpp"
 #include "support/vx_testing.hpp"
 
@@ -32,23 +33,10 @@ using pxu::KVEvalUtil;
 using pxu::testing::ArrayLeakCheck;
 using pxu::testing::renderArray;
 
-class WarmUp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        (void)inGetBaseWorkspace();
-        (void)inGetGlobalWorkspace();
-        (void)Kdispatcher::getDispatcher();
-    }
-};
-::testing::Environment* const gWarmUp = ::testing::AddGlobalTestEnvironment(new WarmUp);
+::testing::Environment* const gWarmUp =
+    ::testing::AddGlobalTestEnvironment(new pxu::testing::HostWarmUp);
 
-struct TempWorkspace {
-    inWorkSpace_tag* ws = in::createWorkspace("eval util test");
-    TempWorkspace() = default;
-    TempWorkspace(TempWorkspace const&) = delete;
-    TempWorkspace& operator=(TempWorkspace const&) = delete;
-    ~TempWorkspace() { in::destroyWorkspace(ws); }
-};
+using pxu::testing::TempWorkspace;
 
 void run(inWorkSpace_tag* ws, char const* statements) {
     pxsvDiagnosticImpl* d = pxInEvalExpInDesiredWS_NoThrow(statements, ws, 0, nullptr);

@@ -3,6 +3,7 @@
 #include "in/in_eval.hpp"
 
 #include "support/fault_injection.hpp"
+#include "support/host_fixture.hpp"
 #include "support/vx_render.hpp"
 #include "support/vx_testing.hpp"
 
@@ -24,23 +25,10 @@ namespace {
 using pxu::testing::ArrayLeakCheck;
 using pxu::testing::renderArray;
 
-class WarmUp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        (void)inGetBaseWorkspace();
-        (void)inGetGlobalWorkspace();
-        (void)Kdispatcher::getDispatcher();
-    }
-};
-::testing::Environment* const gWarmUp = ::testing::AddGlobalTestEnvironment(new WarmUp);
+::testing::Environment* const gWarmUp =
+    ::testing::AddGlobalTestEnvironment(new pxu::testing::HostWarmUp);
 
-struct TempWorkspace {
-    inWorkSpace_tag* ws = in::createWorkspace("eval test");
-    TempWorkspace() = default;
-    TempWorkspace(TempWorkspace const&) = delete;
-    TempWorkspace& operator=(TempWorkspace const&) = delete;
-    ~TempWorkspace() { in::destroyWorkspace(ws); }
-};
+using pxu::testing::TempWorkspace;
 
 // Evaluates text narrow or wide (the same UTF-8 text as UTF-16).
 pxsvDiagnosticImpl* evalIn(std::string const& text, inWorkSpace_tag* ws, int nlhs, vxArray** plhs,
