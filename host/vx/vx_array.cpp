@@ -595,7 +595,9 @@ void vxArrayEngine::setSlot(vxArray_tag* a, std::size_t slot, vxArray_tag* value
         if (value->kind_ != vxKindTemporary) {
             throwInvalidArgument(fn, "the value is held by a container or a workspace");
         }
-        if (reaches(value, a)) {
+        // Only a container that is itself held can lie inside the value; one held by nothing
+        // cannot, so the walk (linear in the value) is skipped and nesting stays linear.
+        if (a->kind_ == vxKindElement && reaches(value, a)) {
             throwInvalidArgument(fn, "the value holds the container");
         }
     }

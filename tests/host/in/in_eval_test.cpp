@@ -743,9 +743,7 @@ TEST(Eval, DeepLeftNestingRunsWithoutDeepRecursion) {
         sum += "+1";
         transposes += "'";
     }
-    // Each level of the nested assignment is checked by the array engine against the whole
-    // value below it, so building the value is quadratic in its depth: kept moderate.
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         fields += ".a";
     }
     EXPECT_EQ(valueOf(sum, t.ws, false), "double 1x1 [200000]");

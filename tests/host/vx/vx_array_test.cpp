@@ -381,6 +381,15 @@ TEST(VxArray, MisusedElementWritesAreRefusedAndTheValueStaysTheCallers) {
     // Also through a shared-data copy of the container's holder.
     vxArray* alias = vxCreateSharedDataCopy(outer);
     EXPECT_EQ(hostErrorId([&] { vxSetCell(inner, 0, alias); }), kInvalid);
+    // A shared-data copy of a held container is held by nothing: it takes the holder without a
+    // cycle (it gets slots of its own first) and outer keeps its own contents.
+    vxArray* twin = vxCreateSharedDataCopy(inner);
+    vxArray* outerCopy = vxCreateSharedDataCopy(outer);
+    vxSetCell(twin, 0, outerCopy);
+    EXPECT_EQ(vxGetCell(twin, 0), outerCopy);
+    EXPECT_EQ(vxGetCell(outer, 0), inner);
+    EXPECT_EQ(vxGetCell(inner, 0), nullptr);
+    vxDestroyArray(twin);
     // A workspace variable is not taken over either.
     vxSetArrayKind(v, vxKindVariable);
     EXPECT_EQ(hostErrorId([&] { vxSetCell(c, 1, v); }), kInvalid);
@@ -389,6 +398,34 @@ TEST(VxArray, MisusedElementWritesAreRefusedAndTheValueStaysTheCallers) {
     for (vxArray* a : {alias, outer, v, d, s, c}) {
         vxDestroyArray(a);
     }
+    EXPECT_TRUE(leaks.unchanged());
+}
+
+TEST(VxArray, DeepNestingBuildsFromTheInsideOutAndDestroysCompletely) {
+    ArrayLeakCheck const leaks;
+    // Each new cell is held by nothing when its value goes in, so no level walks the levels
+    // below it; destruction is iterative, so the depth does not reach the call stack either.
+    constexpr int kDepth = 20000;
+    vxArray* value = vxCreateDoubleScalar(7);
+    for (int i = 0; i < kDepth; ++i) {
+        vxArray* cell = vxCreateCellMatrix(1, 1);
+        vxSetCell(cell, 0, value);
+        value = cell;
+    }
+    int depth = 0;
+    vxArray* innermost = nullptr;
+    vxArray* e = value;
+    while (vxGetClassID(e) == vxCellClass) {
+        EXPECT_EQ(vxGetArrayKind(e), depth == 0 ? vxKindTemporary : vxKindElement);
+        innermost = e;
+        e = vxGetCell(e, 0);
+        ++depth;
+    }
+    EXPECT_EQ(depth, kDepth);
+    EXPECT_EQ(vxGetScalar(e), 7);
+    // The innermost cell is held, so the value holding it is refused there.
+    EXPECT_EQ(hostErrorId([&] { vxSetCell(innermost, 0, value); }), kInvalid);
+    vxDestroyArray(value);
     EXPECT_TRUE(leaks.unchanged());
 }
 
