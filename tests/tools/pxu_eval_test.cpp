@@ -11,11 +11,7 @@
 namespace {
 
 using nlohmann::json;
-using pxu::testing::expectJsonRuns;
-using pxu::testing::expectRuns;
-using pxu::testing::expectUsageErrors;
-using pxu::testing::PxuResult;
-using pxu::testing::runPxu;
+using namespace pxu::testing; // the runner's helpers and case tables
 
 TEST(PxuEval, Displays) {
     expectRuns({

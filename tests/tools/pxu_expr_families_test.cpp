@@ -15,24 +15,7 @@
 namespace {
 
 using nlohmann::json;
-using pxu::testing::expectJsonRuns;
-using pxu::testing::expectRuns;
-using pxu::testing::expectUsageErrors;
-using pxu::testing::PxuResult;
-using pxu::testing::runPxu;
-
-std::string rep(char c, std::size_t n) {
-    return std::string(n, c);
-}
-
-// n lines of text.
-std::string lines(std::string const& text, std::size_t n) {
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        out += text + "\n";
-    }
-    return out;
-}
+using namespace pxu::testing; // the runner's helpers and case tables
 
 // ---- pxu names ------------------------------------------------------------------------------
 

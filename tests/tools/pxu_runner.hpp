@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -31,6 +32,20 @@ inline std::string readWholeFile(std::string const& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// n copies of c.
+inline std::string rep(char c, std::size_t n) {
+    return std::string(n, c);
+}
+
+// n lines of text.
+inline std::string lines(std::string const& text, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        out += text + "\n";
+    }
+    return out;
 }
 
 // A temporary file that is removed again.
@@ -135,9 +150,9 @@ struct JsonCase {
 // Each line of text parsed as one JSON document; a line that is not JSON fails the test.
 inline std::vector<nlohmann::json> jsonLines(std::string const& text) {
     std::vector<nlohmann::json> documents;
-    std::istringstream lines(text);
+    std::istringstream stream(text);
     std::string line;
-    while (std::getline(lines, line)) {
+    while (std::getline(stream, line)) {
         try {
             documents.push_back(nlohmann::json::parse(line));
         } catch (nlohmann::json::exception const& e) {
