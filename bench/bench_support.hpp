@@ -12,6 +12,7 @@
 #include <cwchar>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace pxu::bench {
 
@@ -57,6 +58,17 @@ inline void setPerUnitCounters(benchmark::State& state, double units, PairedTime
     state.counters[opName] = 1e9 * t.op / units;
     state.counters[refName] = 1e9 * t.ref / units;
     state.counters[ratioName] = t.ref > 0 ? t.op / t.ref : 0;
+}
+
+// timeAgainst, then setPerUnitCounters over unitsPerIteration units of work per iteration.
+// Returns the units of work in all (for SetBytesProcessed and the like).
+template <class Op, class Ref>
+double timePerUnit(benchmark::State& state, double unitsPerIteration, Op&& op, Ref&& ref,
+                   char const* opName, char const* refName, char const* ratioName) {
+    PairedTimes const t = timeAgainst(state, std::forward<Op>(op), std::forward<Ref>(ref));
+    double const units = unitsPerIteration * static_cast<double>(state.iterations());
+    setPerUnitCounters(state, units, t, opName, refName, ratioName);
+    return units;
 }
 
 // A text of exactly n characters: as many whole copies of unit as fit, then fill.

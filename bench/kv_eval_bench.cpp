@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -49,19 +48,12 @@ void evalOrDie(char const* text, inWorkSpace_tag* ws) {
 
 constexpr int kBatch = 100; // evaluations per timed batch
 
-template <class Op, class Ref>
-void measure(benchmark::State& state, double unitsPerBatch, Op&& op, Ref&& ref, char const* opName,
-             char const* refName, char const* ratioName) {
-    pxu::bench::PairedTimes const t =
-        pxu::bench::timeAgainst(state, std::forward<Op>(op), std::forward<Ref>(ref));
-    pxu::bench::setPerUnitCounters(state, unitsPerBatch * static_cast<double>(state.iterations()),
-                                   t, opName, refName, ratioName);
-}
+using pxu::bench::timePerUnit;
 
 // "x" with one output: name test, lookup and full copy. Reference: the lookup and the copy.
 void BM_LookupAgainstCopy(benchmark::State& state) {
     Workspace w(static_cast<std::size_t>(state.range(0)));
-    measure(
+    timePerUnit(
         state, kBatch,
         [&] {
             for (int i = 0; i < kBatch; ++i) {
@@ -83,7 +75,7 @@ BENCHMARK(BM_LookupAgainstCopy)->Arg(1)->Arg(1000);
 // "(x)" goes through the parser and the interpreter; "x" takes the lookup road.
 void BM_InterpreterAgainstLookup(benchmark::State& state) {
     Workspace w(static_cast<std::size_t>(state.range(0)));
-    measure(
+    timePerUnit(
         state, kBatch,
         [&] {
             for (int i = 0; i < kBatch; ++i) {
@@ -105,7 +97,7 @@ void BM_AddDoubles(benchmark::State& state) {
     Workspace w(n);
     vx::ArrayPtr const x = w.get("x");
     vx::ArrayPtr const y = w.get("y");
-    measure(
+    timePerUnit(
         state, static_cast<double>(n), [&] { evalOrDie("x + y", w.ws); },
         [&] {
             vxArray* r = vxCreateDoubleMatrix(1, n, vxReal);
@@ -128,7 +120,7 @@ void BM_ScaleInt8(benchmark::State& state) {
     auto const n = static_cast<std::size_t>(state.range(0));
     Workspace w(n);
     vx::ArrayPtr const i8 = w.get("i8");
-    measure(
+    timePerUnit(
         state, static_cast<double>(n), [&] { evalOrDie("i8 * 3", w.ws); },
         [&] {
             vxArray* r = vxCreateNumericMatrix(1, n, vxInt8Class, vxReal);

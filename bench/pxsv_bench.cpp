@@ -23,10 +23,8 @@ constexpr int kBatch = 1000; // operations per timed batch, so the clock's cost 
 // Each iteration runs one batch of the operation and one of the reference, alternating which
 // goes first; reports both times per operation and their ratio.
 template <class Op, class Ref> void measure(benchmark::State& state, Op&& op, Ref&& ref) {
-    pxu::bench::PairedTimes const t =
-        pxu::bench::timeAgainst(state, std::forward<Op>(op), std::forward<Ref>(ref));
-    double const ops = static_cast<double>(kBatch) * static_cast<double>(state.iterations());
-    pxu::bench::setPerUnitCounters(state, ops, t, "ns_per_op", "ref_ns_per_op", "ratio_op_to_ref");
+    pxu::bench::timePerUnit(state, kBatch, std::forward<Op>(op), std::forward<Ref>(ref),
+                            "ns_per_op", "ref_ns_per_op", "ratio_op_to_ref");
 }
 
 std::vector<std::wstring> blockNames() {

@@ -12,19 +12,18 @@
 #include "pxsv/korva_call.hpp"
 #include "vx/vx_matrix.hpp"
 
+#include "bench_support.hpp"
+
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // One unit of the benchmark text: four statements and a comment in 48 bytes (a call, a matrix
 // with an element break, a literal holding separators, an assignment to a field of a cell).
@@ -35,42 +34,15 @@ constexpr std::size_t kStatementsPerUnit = 4;
 
 // A text of exactly n bytes: whole units, then blanks.
 std::string splitText(std::size_t n) {
-    std::string text;
-    text.reserve(n);
-    while (text.size() + kUnitBytes <= n) {
-        text += kUnit;
-    }
-    text.append(n - text.size(), ' ');
-    return text;
-}
-
-double seconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
+    return pxu::bench::textOfSize(kUnit, n, ' ');
 }
 
 // Each iteration runs the split and the reference once, alternating which goes first.
 template <class Op, class Ref>
 void measure(benchmark::State& state, std::size_t bytes, Op&& op, Ref&& ref) {
-    double opTime = 0;
-    double refTime = 0;
-    bool opFirst = true;
-    for (auto _ : state) {
-        for (int k = 0; k < 2; ++k) {
-            auto const t0 = Clock::now();
-            if ((k == 0) == opFirst) {
-                op();
-                opTime += seconds(t0, Clock::now());
-            } else {
-                ref();
-                refTime += seconds(t0, Clock::now());
-            }
-        }
-        opFirst = !opFirst;
-    }
-    double const total = static_cast<double>(bytes) * static_cast<double>(state.iterations());
-    state.counters["ns_per_byte"] = 1e9 * opTime / total;
-    state.counters["lex_ns_per_byte"] = 1e9 * refTime / total;
-    state.counters["ratio_split_to_lex"] = opTime / refTime;
+    double const total = pxu::bench::timePerUnit(
+        state, static_cast<double>(bytes), std::forward<Op>(op), std::forward<Ref>(ref),
+        "ns_per_byte", "lex_ns_per_byte", "ratio_split_to_lex");
     state.SetBytesProcessed(static_cast<std::int64_t>(total));
 }
 
@@ -160,14 +132,10 @@ BENCHMARK(BM_KorvaCall)->PXU_SIZES;
 // Large blocks stay in the heap, so the 16 MiB runs measure the split rather than page faults
 // on fresh mappings.
 int main(int argc, char** argv) {
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
+    pxu::bench::keepLargeBlocksInHeap();
+    int const rc = pxu::bench::runBenchmarks(argc, argv);
+    if (rc == 0) {
+        pxuTerminateKorvaExprParser();
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    pxuTerminateKorvaExprParser();
-    return 0;
+    return rc;
 }
