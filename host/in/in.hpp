@@ -1,5 +1,6 @@
-// in: the interpreter's workspaces and call stack.
+// in: the interpreter's workspaces, call stack and expression evaluation.
 #pragma once
 
+#include "in/in_eval.hpp"
 #include "in/in_stack.hpp"
 #include "in/in_workspace.hpp"
