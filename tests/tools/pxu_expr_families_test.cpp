@@ -428,14 +428,7 @@ TEST(PxuExprFamilies, EverySubcommandHasHelpAndJson) {
         {"args"},           {"split"},
         {"parse"},          {"struct-ref"},
     };
-    for (std::vector<std::string> args : commands) {
-        args.push_back("--help");
-        SCOPED_TRACE(pxu::testing::describeRun(args, ""));
-        PxuResult const r = runPxu(args);
-        EXPECT_EQ(r.exitCode, 0);
-        EXPECT_EQ(r.err, "");
-        EXPECT_NE(r.out.find("--json"), std::string::npos) << r.out;
-    }
+    expectHelpMentionsJson(commands);
 }
 
 } // namespace

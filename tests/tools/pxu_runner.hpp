@@ -194,4 +194,16 @@ inline void expectUsageErrors(std::vector<UsageCase> const& cases) {
     }
 }
 
+// Each command's --help succeeds, writes nothing on stderr and mentions --json.
+inline void expectHelpMentionsJson(std::vector<std::vector<std::string>> const& commands) {
+    for (std::vector<std::string> args : commands) {
+        args.push_back("--help");
+        SCOPED_TRACE(describeRun(args, ""));
+        PxuResult const r = runPxu(args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find("--json"), std::string::npos) << r.out;
+    }
+}
+
 } // namespace pxu::testing
