@@ -121,7 +121,9 @@ char const* pxuKParserTerminalName(unsigned int code) {
     if (n > kTerminalNameSize - 1) {
         n = kTerminalNameSize - 1;
     }
-    std::memcpy(gTerminalName, literal, n);
+    if (n != 0) {
+        std::memcpy(gTerminalName, literal, n); // memcpy from null is undefined even for 0 bytes
+    }
     gTerminalName[n] = 0;
     // One trailing line feed goes (the line end's literal is a line feed); no other trimming.
     if (n >= 1 && gTerminalName[n - 1] == '\n') {
