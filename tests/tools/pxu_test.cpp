@@ -139,4 +139,12 @@ TEST(PxuVersion, PrintsTheBuildIdentity) {
     EXPECT_EQ(runPxu({"version", "--extra"}).exitCode, 2);
 }
 
+TEST(PxuCommands, UnknownCommandWordsAreNamed) {
+    pxu::testing::expectUsageErrors({
+        {{"nosuch"}, "", "unknown subcommand 'nosuch' for 'pxu'"},
+        {{"path", "nosuch", "a"}, "", "unknown subcommand 'nosuch' for 'pxu path'"},
+        {{"expr", "numbr", "1"}, "", "unknown subcommand 'numbr' for 'pxu expr'"},
+    });
+}
+
 } // namespace

@@ -102,12 +102,45 @@ std::string toUtf8(std::wstring const& utf16) {
 
 } // namespace pxu_tool
 
+namespace {
+
+// CLI11 answers a mistyped command word with "A subcommand is required". Walks the command words
+// first and names the one that is not a subcommand of the level it stands at, or returns "".
+std::string unknownCommandMessage(CLI::App& app, int argc, char** argv) {
+    CLI::App* level = &app;
+    std::string path = "pxu";
+    for (int i = 1; i < argc && level->get_require_subcommand_min() > 0; ++i) {
+        std::string const word = argv[i];
+        if (word.empty() || word[0] == '-') {
+            break;
+        }
+        CLI::App* next = nullptr;
+        for (CLI::App* sub : level->get_subcommands({})) {
+            if (sub->check_name(word)) {
+                next = sub;
+            }
+        }
+        if (next == nullptr) {
+            return "unknown subcommand '" + word + "' for '" + path + "' (see " + path + " --help)";
+        }
+        level = next;
+        path += " " + word;
+    }
+    return "";
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     CLI::App app{"pxu: Plexa utility library tool"};
     app.require_subcommand(1);
     for (auto& [name, family] : pxu_tool::families()) {
         CLI::App* sub = app.add_subcommand(name, family.description);
         family.setup(*sub);
+    }
+    if (std::string const unknown = unknownCommandMessage(app, argc, argv); !unknown.empty()) {
+        std::cerr << "pxu: " << unknown << '\n';
+        return 2;
     }
     try {
         app.parse(argc, argv);
