@@ -41,7 +41,7 @@ private:
 class ChecksumWalk {
 public:
     ChecksumWalk(pxChecksumRec& rec, ChecksumVisitedSet& visited) noexcept
-        : feed_(rec, visited.observer()), visited_(visited) {}
+        : feed_(rec, visited.observer()) {}
     ChecksumWalk(ChecksumWalk const&) = delete;
     ChecksumWalk& operator=(ChecksumWalk const&) = delete;
     ~ChecksumWalk();
@@ -63,7 +63,6 @@ private:
     void popTo(std::size_t size) noexcept;
 
     ChecksumFeeder feed_;
-    ChecksumVisitedSet& visited_;
     std::vector<Frame> stack_;
 };
 
