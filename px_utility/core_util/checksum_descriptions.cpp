@@ -1,5 +1,6 @@
 // Model checksums: the table of item descriptions and the shared buffer that formats them.
 #include "px_utility/core_util/checksum_info.hpp"
+#include "px_utility/core_util/once_fill_internal.hpp"
 
 #include "pxsv/conversion.hpp"
 #include "pxsv/ut_deleter.hpp"
@@ -215,19 +216,25 @@ char const* const kDescriptions[pxChecksumInfoRec::kDescriptionCount] = {
 constexpr std::size_t kDescriptionBufferUnits = 1024;
 
 // The buffer shared by every record: a host block for the wide result and the narrow text
-// handed out. Made on first use as a function-local static, so the fill runs once even when
-// several threads arrive together, and a fill that fails (no memory) throws and is tried again
-// by the next call.
+// handed out. The block is made on first use through a once-fill, so concurrent first calls make
+// it once, and a first use that finds no memory throws and leaves the next call to try again.
 struct DescriptionBuffer {
-    DescriptionBuffer()
-        : wide(static_cast<wchar_t*>(utMalloc(kDescriptionBufferUnits * sizeof(wchar_t)))) {
-        if (wide == nullptr) {
-            throw std::bad_alloc();
-        }
-    }
+    pxu::OnceFlag once;
     std::unique_ptr<wchar_t, TUtDeleter> wide;
     std::string narrow;
 };
+
+DescriptionBuffer& descriptionBuffer() {
+    static DescriptionBuffer buffer;
+    pxu::callOnce(buffer.once, [] {
+        buffer.wide.reset(
+            static_cast<wchar_t*>(utMalloc(kDescriptionBufferUnits * sizeof(wchar_t))));
+        if (buffer.wide == nullptr) {
+            throw std::bad_alloc();
+        }
+    });
+    return buffer;
+}
 
 } // namespace
 
@@ -236,7 +243,7 @@ char const* pxChecksumInfoRec::descriptionFormat(int id) noexcept {
 }
 
 char const* pxChecksumInfoRec::getDescription(DescIdType id, std::va_list arguments) {
-    static DescriptionBuffer buffer;
+    DescriptionBuffer& buffer = descriptionBuffer();
     wchar_t* const wide = buffer.wide.get();
     std::va_list copy;
     va_copy(copy, arguments);

@@ -260,6 +260,24 @@ public:
         }
         accumulator_.addToChecksum(bytes, count);
     }
+    // A host array: folded by the array member of pxChecksumRec; printed with the array print;
+    // saved as an independent deep copy.
+    template <class Object>
+    void addItem(Object const* object, vxArray const* value, DescIdType id, ...) {
+        if (details_) {
+            std::va_list args;
+            va_start(args, id);
+            describe(object, id, args);
+            va_end(args);
+            if (printDetails_) {
+                _printValue(value);
+            }
+            if (saveDetails_) {
+                _saveValue(value);
+            }
+        }
+        accumulator_.addToChecksum(value);
+    }
     // A finished checksum value: its 16 bytes and its unique flag (addToPxChecksumRec).
     template <class Object>
     void addItem(Object const* object, pxChecksumInfoValue const* value, DescIdType id, ...) {
@@ -280,6 +298,7 @@ public:
 
 private:
     friend class pxChecksumInfoValue;
+    friend struct pxChecksumInfoRecPeer; // tests reach the private print and save members
 
     template <class Object> void describe(Object const* object, DescIdType id, std::va_list args) {
         char const* const description = getDescription(id, args);
@@ -310,6 +329,8 @@ private:
     void _printValue(wchar_t const* text) const;
     void _printValue(void const* bytes, std::size_t count) const;
     void _printValue(vxArray const* array) const;
+    // The kcos line: the array's checksum from a temporary accumulator (the bool is not used).
+    void _printValue(vxArray const* array, bool kcos) const;
     void _printValue(pxChecksumInfoValue const* value) const;
 
     // A new item for the object with a copy of the description (fl::except::bad_alloc when

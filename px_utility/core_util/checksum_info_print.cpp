@@ -171,6 +171,15 @@ void pxChecksumInfoRec::_printValue(vxArray const* array) const {
     printArray(array);
 }
 
+void pxChecksumInfoRec::_printValue(vxArray const* array, bool) const {
+    pxChecksumRec temporary;
+    temporary.addToChecksum(array);
+    pxChecksumValue const v(temporary.getValueAndReset());
+    pxPrintf("<CSDBG>Adding KCOS object with checksum: " PX_CHECKSUM_VALUE_FORMAT "\n",
+             static_cast<unsigned int>(v.word[0]), static_cast<unsigned int>(v.word[1]),
+             static_cast<unsigned int>(v.word[2]), static_cast<unsigned int>(v.word[3]));
+}
+
 void pxChecksumInfoRec::_printValue(pxChecksumInfoValue const* value) const {
     value->print();
 }

@@ -184,14 +184,16 @@ TEST(ReuseBlockers, CallGraphFormReportsExhaustedMemoryAsADiagnostic) {
     std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
         pxChecksumInfoRec rec(&m.context);
         rec.setSaveDetails(true);
-        pxsvDiagnosticImpl* const d = rec.addReuseBlocker(m.plain, m.gain, PX_RB_PARAM_NOT_POOLED);
+        pxsvDiagnosticImpl* const d = pxu::testing::withCxxFailures(
+            [&] { return rec.addReuseBlocker(m.plain, m.gain, PX_RB_PARAM_NOT_POOLED); });
         if (d != nullptr) {
             EXPECT_TRUE(ut::fault::fired());
             EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d));
         }
         pxsvDiscardDiagnostic(d);
         // The failing node's own diagnostic is kept in front of a failure's.
-        pxsvDiagnosticImpl* const f = rec.addReuseBlocker(m.fails, m.gain, PX_RB_PARAM_NOT_POOLED);
+        pxsvDiagnosticImpl* const f = pxu::testing::withCxxFailures(
+            [&] { return rec.addReuseBlocker(m.fails, m.gain, PX_RB_PARAM_NOT_POOLED); });
         if (f != nullptr && pxsvGetNumItemsInDiagnostic(f) > 0 && !pxsvIsOutOfMemoryDiagnostic(f)) {
             EXPECT_EQ(pxsvGetDiagnosticItemId(f, 0), "pxu:model:CallGraphBlocker");
         }

@@ -17,11 +17,19 @@
 #include <string>
 #include <vector>
 
+// Reaches the record's private members for the members no add helper calls.
+struct pxChecksumInfoRecPeer {
+    static void printKcos(pxChecksumInfoRec const& rec, vxArray const* a) {
+        rec._printValue(a, true);
+    }
+};
+
 namespace {
 
 using pxu::testing::OutputCapture;
 using pxu::testing::SmallModel;
 using Desc = pxChecksumInfoRec::DescIdType;
+using matrix::unique_vxarray_ptr;
 
 constexpr Desc kParam = Desc(2);       // "EvaluatedValueForParam:%s"
 constexpr Desc kNonTunable = Desc(13); // "NonTunableParameter(%d)"
@@ -214,6 +222,112 @@ TEST(ChecksumInfoRec, BytesTextBreaksAfterEvery26thByte) {
     EXPECT_EQ(text(53).substr(text(53).size() - 7), "52;  53");
 }
 
+TEST(ChecksumInfoRec, ArrayPrintMirrorsWhatIsFolded) {
+    SmallModel m;
+    std::string const start = "<CSDBG>  Start of PrintVxArray\n<CSDBG>  vxGetArrayType: ";
+    std::string const end = "<CSDBG>  End of PrintVxArray\n";
+    unique_vxarray_ptr const scalar(vxCreateDoubleScalar(5));
+    unique_vxarray_ptr const row(vxCreateNumericMatrix(1, 2, vxInt8Class, vxReal));
+    static_cast<signed char*>(vxGetData(row.get()))[0] = 1;
+    static_cast<signed char*>(vxGetData(row.get()))[1] = -1;
+    unique_vxarray_ptr const text = matrix::create("hi");
+    unique_vxarray_ptr const cell(vxCreateCellMatrix(1, 3));
+    vxSetCell(cell.get(), 0, vxCreateLogicalScalar(true));
+    vxSetCell(cell.get(), 2, matrix::create("x").release());
+    unique_vxarray_ptr const complex(vxCreateDoubleMatrix(1, 1, vxComplex));
+    vxGetPr(complex.get())[0] = 1;
+    vxGetPi(complex.get())[0] = 2;
+    unique_vxarray_ptr const empty(vxCreateCellMatrix(0, 0));
+    unique_vxarray_ptr const sparse(vxCreateSparse(2, 1, 1, vxReal));
+    vxGetPr(sparse.get())[0] = 7;
+    vxGetIr(sparse.get())[0] = 1;
+    vxGetJc(sparse.get())[1] = 1;
+    char const* const fields[] = {"a", "b"};
+    unique_vxarray_ptr const st(vxCreateStructMatrix(1, 1, 2, fields));
+    vxSetField(st.get(), 0, "b", vxCreateDoubleScalar(-1));
+    struct Case {
+        char const* what;
+        vxArray const* array;
+        std::string body;
+    };
+    Case const cases[] = {
+        {"double scalar", scalar.get(), "<CSDBG> length = 4 6 0 0 0 \n<CSDBG>  '5'\n"},
+        {"int8 row", row.get(), "<CSDBG> length = 4 8 0 0 0 \n<CSDBG> length = 2 1 255 \n"},
+        {"text", text.get(), "<CSDBG> length = 4 4 0 0 0 \n<CSDBG>  'hi'\n"},
+        {"complex scalar: data blocks, not the scalar", complex.get(),
+         "<CSDBG> length = 4 6 0 0 0 \n<CSDBG> length = 8 0 0 0 0 0 0 240 63 \n"
+         "<CSDBG> length = 8 0 0 0 0 0 0 0 64 \n"},
+        {"cell with an empty slot", cell.get(),
+         "<CSDBG> length = 4 1 0 0 0 \n" + start + "<CSDBG> length = 4 3 0 0 0 \n<CSDBG>  '1'\n" +
+             end + start + "<CSDBG> length = 4 4 0 0 0 \n<CSDBG>  'x'\n" + end},
+        {"empty cell", empty.get(), "<CSDBG> length = 4 1 0 0 0 \n"},
+        {"sparse column: values, row indices, column starts", sparse.get(),
+         "<CSDBG> length = 4 6 0 0 0 \n<CSDBG> length = 8 0 0 0 0 0 0 28 64 \n"
+         "<CSDBG> length = 8 1 0 0 0 0 0 0 0 \n"
+         "<CSDBG> length = 16 0 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0 \n"},
+        {"structure: present value slots only", st.get(),
+         "<CSDBG> length = 4 2 0 0 0 \n" + start + "<CSDBG> length = 4 6 0 0 0 \n<CSDBG>  '-1'\n" +
+             end},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        pxChecksumInfoRec rec(&m.context);
+        rec.setPrintDetails(true);
+        OutputCapture out;
+        rec.addItem(m.cbd, c.array, kWidth);
+        EXPECT_EQ(out.text(),
+                  "<CSDBG>Adding 'CompiledWidth' for 'cbd:sys'\n" + start + c.body + end);
+        // The item feeds what the array member of the accumulator feeds.
+        pxChecksumRec bare;
+        bare.addToChecksum(c.array);
+        EXPECT_EQ(pxChecksumInfoValue(rec).getValue(), pxChecksumValue(bare.getValueAndReset()));
+    }
+}
+
+TEST(ChecksumInfoRec, KcosLineCarriesTheArraysChecksum) {
+    SmallModel m;
+    pxChecksumInfoRec rec(&m.context);
+    unique_vxarray_ptr const a(vxCreateDoubleScalar(2));
+    pxChecksumRec bare;
+    bare.addToChecksum(a.get());
+    OutputCapture out;
+    pxChecksumInfoRecPeer::printKcos(rec, a.get());
+    EXPECT_EQ(out.text(), "<CSDBG>Adding KCOS object with checksum: " +
+                              pxChecksumValue(bare.getValueAndReset()).toString() + "\n");
+    // Printing fed nothing to the record.
+    pxChecksumRec empty;
+    EXPECT_EQ(pxChecksumInfoValue(rec).getValue(), pxChecksumValue(empty.getValueAndReset()));
+}
+
+TEST(ChecksumInfoRec, SavingAnArrayKeepsAnIndependentDeepCopy) {
+    SmallModel m;
+    pxu::testing::warmUpChecksumDescriptions();
+    pxu::testing::ArrayLeakCheck const leaks;
+    {
+        pxChecksumInfoRec rec(&m.context);
+        rec.setSaveDetails(true);
+        unique_vxarray_ptr const cell(vxCreateCellMatrix(1, 1));
+        vxSetCell(cell.get(), 0, vxCreateDoubleScalar(3));
+        rec.addItem(m.gain, cell.get(), kWidth);
+        checksumItem const& item = *rec.getDetailItems().back();
+        ASSERT_EQ(item.valueKind(), checksumItem::kArray);
+        vxArray const* copy = item.arrayValue();
+        EXPECT_NE(copy, cell.get());
+        EXPECT_EQ(vxGetArrayScope(copy), vxScopeKept);
+        EXPECT_NE(vxGetCell(copy, 0), vxGetCell(cell.get(), 0));
+        vxGetPr(vxGetCell(cell.get(), 0))[0] = 4;
+        EXPECT_EQ(vxGetScalar(vxGetCell(copy, 0)), 3);
+        // The details form holds another copy.
+        pxChecksumInfoValue const v(rec);
+        unique_vxarray_ptr const d(v.getDetails());
+        vxArray const* value = vxGetField(d.get(), 0, "Value");
+        ASSERT_EQ(vxGetClassID(value), vxCellClass);
+        EXPECT_NE(value, copy);
+        EXPECT_EQ(vxGetScalar(vxGetCell(value, 0)), 3);
+    }
+    EXPECT_TRUE(leaks.unchanged());
+}
+
 TEST(ChecksumInfoRec, SavedItemsOwnCopiesOfTheirValues) {
     SmallModel m;
     pxChecksumInfoRec rec(&m.context);
@@ -278,30 +392,38 @@ TEST(ChecksumInfoRec, ItemsFeedTheirBytesWhateverTheFlags) {
 TEST(ChecksumInfoRec, ExhaustedMemoryWhileSavingLeavesNothingBehind) {
     SmallModel m;
     unsigned char const bytes[] = {1, 2};
+    unique_vxarray_ptr const array(vxCreateCellMatrix(1, 2));
+    vxSetCell(array.get(), 0, matrix::create("abc").release());
+    vxSetCell(array.get(), 1, vxCreateDoubleMatrix(2, 2, vxReal));
     std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
         pxChecksumInfoRec rec(&m.context);
         rec.setSaveDetails(true);
-        auto attempt = [&](auto&& add) {
+        // The feed after the save may fail too (an array's walk allocates): the item then holds
+        // its whole value.
+        auto attempt = [&](checksumItem::ValueKind kind, auto&& add) {
             std::size_t const before = rec.getDetailItems().size();
             try {
-                add();
+                pxu::testing::withCxxFailures(add);
                 EXPECT_EQ(rec.getDetailItems().size(), before + 1);
-                EXPECT_NE(rec.getDetailItems().back()->valueKind(), checksumItem::kNoValue);
+                EXPECT_EQ(rec.getDetailItems().back()->valueKind(), kind);
             } catch (std::bad_alloc const&) {
                 EXPECT_TRUE(ut::fault::fired());
                 // Either no item was appended, or it stays without a value.
                 std::size_t const after = rec.getDetailItems().size();
                 EXPECT_TRUE(after == before || after == before + 1);
                 if (after == before + 1) {
-                    EXPECT_EQ(rec.getDetailItems().back()->valueKind(), checksumItem::kNoValue);
+                    checksumItem::ValueKind const got = rec.getDetailItems().back()->valueKind();
+                    EXPECT_TRUE(got == checksumItem::kNoValue || got == kind) << got;
                 }
             }
         };
-        attempt([&] { rec.addItem(m.gain, 1.0, kParam, "p"); });
-        attempt([&] { rec.addItem(m.out1, "text", kWidth); });
-        attempt([&] { rec.addItem(m.cbd, L"wide", kWidth); });
-        attempt([&] { rec.addBytesItem(m.in2, bytes, 2, kWidth); });
-        attempt([&] { rec.addReuseBlocker(m.gain, PX_RB_COLLAPSED_SUB_EXPR, pxsvString(L"e")); });
+        attempt(checksumItem::kDouble, [&] { rec.addItem(m.gain, 1.0, kParam, "p"); });
+        attempt(checksumItem::kText, [&] { rec.addItem(m.out1, "text", kWidth); });
+        attempt(checksumItem::kWideText, [&] { rec.addItem(m.cbd, L"wide", kWidth); });
+        attempt(checksumItem::kBytesText, [&] { rec.addBytesItem(m.in2, bytes, 2, kWidth); });
+        attempt(checksumItem::kArray, [&] { rec.addItem(m.gain, array.get(), kWidth); });
+        attempt(checksumItem::kText,
+                [&] { rec.addReuseBlocker(m.gain, PX_RB_COLLAPSED_SUB_EXPR, pxsvString(L"e")); });
     });
     EXPECT_GT(runs, 0u);
 }

@@ -389,9 +389,10 @@ TEST(ChecksumInfoValue, DetailsHandOffUnderExhaustedMemory) {
     auto const nested = makeValue(m, 3.0);
     std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
         try {
-            auto const v = valueWithDetails(m, nested.get());
+            auto const v =
+                pxu::testing::withCxxFailures([&] { return valueWithDetails(m, nested.get()); });
             EXPECT_EQ(v->getDetailItems().size(), 6u);
-            auto const copy = v->valueCopy();
+            auto const copy = pxu::testing::withCxxFailures([&] { return v->valueCopy(); });
             EXPECT_TRUE(copy->getDetailItems().empty());
         } catch (std::bad_alloc const&) {
             EXPECT_TRUE(ut::fault::fired());

@@ -1,4 +1,5 @@
 // pxu checksum: folds numbers, texts, bytes and checksum values into a model checksum.
+#include "checksum_model_cmd.hpp"
 #include "command.hpp"
 
 #include "px_utility/core_util/checksum.hpp"
@@ -181,11 +182,22 @@ std::string hexDigest(pxChecksumValue const& v) {
 struct ChecksumOptions {
     std::vector<CLI::Option*> itemOptions; // in the order of the kinds below
     bool json = false;
+    pxu_tool::ModelOptions model;
 };
 
 char const* const kKinds[] = {"double", "text", "wtext", "bytes", "value"};
 
-void run(CLI::App const& app, ChecksumOptions const& opts) {
+void run(CLI::App const& app, ChecksumOptions& opts) {
+    opts.model.json = opts.json;
+    bool const modelForm = !opts.model.model.empty() || !opts.model.diff.empty();
+    for (CLI::Option const* option : opts.itemOptions) {
+        if (modelForm && option->count() > 0) {
+            throw pxu_tool::UsageError("--model and --diff take no item options");
+        }
+    }
+    if (pxu_tool::runModelCommand(opts.model)) {
+        return;
+    }
     std::vector<Item> items;
     // Items in command-line order: parse_order lists one entry per value taken, so the n-th
     // entry of an option is its n-th result.
@@ -244,7 +256,11 @@ void setup(CLI::App& app) {
                "  value [0x00000000, 0x00000000, 0x00000000, 0x00000000]\n"
                "Empty lines are skipped. Prints the checksum as [0x%08X, 0x%08X, 0x%08X, 0x%08X].\n"
                "Exit status: 0 success, 1 standard input cannot be read, 2 a malformed item or "
-               "option, or input that is not UTF-8 or holds a NUL.");
+               "option, or input that is not UTF-8 or holds a NUL.\n"
+               "With --model FILE.json (docs/MODEL_FORMAT.md) the checksum of a model's described\n"
+               "items is built instead (--details, --json); --diff A.json B.json explains which\n"
+               "items make two such checksums differ (exit 0 equal, 1 differ, 2 bad input).");
+    pxu_tool::addModelOptions(app, opts->model);
     CLI::App* self = &app;
     app.callback([self, opts] { run(*self, *opts); });
 }
