@@ -22,7 +22,7 @@ struct DiffEntry {
 // O((N + M) D) after the common ends are stripped, D being the number of removed and added
 // items; beyond kMaxEdits the middle that is left is reported as removed then added.
 std::vector<DiffEntry> diffItems(std::vector<ItemView> const& a, std::vector<ItemView> const& b);
-inline constexpr std::size_t kMaxEdits = 4096;
+inline constexpr std::size_t kMaxEdits = 1024;
 
 // The first position at which the items' bytes differ, walking both sequences in stream
 // order; the shorter length when one is a prefix of the other; npos when they are equal.
