@@ -68,9 +68,8 @@ void BM_BracketText(benchmark::State& state) {
                 benchmark::DoNotOptimize(r + g + b);
             }
         });
-    state.counters["allocs_per_op"] =
-        static_cast<double>(gAllocations.load() - allocationsBefore) /
-        (static_cast<double>(state.iterations()) * kBatch);
+    state.counters["allocs_per_op"] = static_cast<double>(gAllocations.load() - allocationsBefore) /
+                                      (static_cast<double>(state.iterations()) * kBatch);
     pxuReleaseColor(held);
 }
 BENCHMARK(BM_BracketText)->DenseRange(0, 2);

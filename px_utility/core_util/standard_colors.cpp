@@ -1,19 +1,22 @@
 // Standard colours: the 23 named colours, their indices, and colour text in both directions.
 #include "px_utility/core_util/standard_colors.hpp"
 
+#include "px_utility/core_util/once_fill_internal.hpp"
+
 #include "ut/ut_print.hpp"
 
-#include <boost/lexical_cast/try_lexical_convert.hpp>
 #include <boost/regex.hpp>
 
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -120,7 +123,8 @@ std::size_t positionOfName(char const* name) noexcept {
 }
 
 // The standard colour map: one counted cache reference per entry, in map order. Published
-// once complete; built and cleared under mapMutex.
+// once complete; built and cleared under mapMutex (a once-fill does not serve: the map is built
+// again after each clear).
 struct ColorMap {
     std::array<PXColor*, kNumColors> colors{};
 };
@@ -201,9 +205,13 @@ bool equalColors(Color_tag const& a, StandardColor const& s, bool byBytes) noexc
 // Compiled on first use and kept for the life of the library (concurrent first uses compile it
 // once; a compilation that throws is tried again on the next use).
 boost::regex const& bracketPattern() {
-    static boost::regex const pattern(R"(^\s*\[\s*(\d*(\.\d+)?)[^\d.]+(\d*(\.\d+)?)[^\d.]+)"
-                                      R"((\d*(\.\d+)?)([^\d.]+(\d*(\.\d+)?))?\s*\]\s*$)",
-                                      boost::regex::perl);
+    static pxu::OnceFlag compiled;
+    static boost::regex pattern;
+    pxu::callOnce(compiled, [] {
+        pattern.assign(R"(^\s*\[\s*(\d*(\.\d+)?)[^\d.]+(\d*(\.\d+)?)[^\d.]+)"
+                       R"((\d*(\.\d+)?)([^\d.]+(\d*(\.\d+)?))?\s*\]\s*$)",
+                       boost::regex::perl);
+    });
     return pattern;
 }
 
@@ -241,12 +249,27 @@ bool mayBeBracketColor(char const* text, std::size_t length) noexcept {
     return runs >= 3;
 }
 
+// A number of the pattern (digits, optionally "." and digits) as the nearest double, limited to
+// [0, 1]. False for an empty number and for one beyond the double range, as boost::lexical_cast
+// answers; a number too small for a double reads as 0, as it does there. std::from_chars gives
+// the same nearest double without the stream (and the allocations) lexical_cast goes through.
 bool readComponent(boost::csub_match const& group, double& value) noexcept {
     if (!group.matched || group.first == group.second) {
         return false;
     }
-    if (!boost::conversion::try_lexical_convert(
-            group.first, static_cast<std::size_t>(group.second - group.first), value)) {
+    std::from_chars_result const read =
+        std::from_chars(group.first, group.second, value, std::chars_format::fixed);
+    if (read.ec == std::errc::result_out_of_range) {
+        // Out of range with a non-zero digit before the point is too large; otherwise too small.
+        char const* digit = group.first;
+        while (digit != group.second && *digit == '0') {
+            ++digit;
+        }
+        if (digit != group.second && *digit != '.') {
+            return false;
+        }
+        value = 0.0;
+    } else if (read.ec != std::errc() || read.ptr != group.second) {
         return false;
     }
     value = value <= 0.0 ? 0.0 : value >= 1.0 ? 1.0 : value;

@@ -294,6 +294,72 @@ TEST_F(ColorCache, StatsUnderHostAllocationFailure) {
     cache().releaseColor(c);
 }
 
+// Every C++ allocation of the cache's operations fails once: the operation throws
+// std::bad_alloc and leaves the cache and the caller's pointers as they were.
+TEST_F(ColorCache, AllocationFailures) {
+    using pxu::testing::forEachAllocationFailure;
+    using pxu::testing::withCxxFailures;
+    PXColor* kept = cache().getColor(0.1, 0.1, 0.1);
+    // An instance of a value nobody caches.
+    PXColor* cached = cache().getColor(0.4, 0.4, 0.4);
+    static PXColor* loose;
+    loose = cache().getUniqueColorInstance(cached);
+    cache().releaseColor(cached);
+    struct Case {
+        char const* what;
+        PXColor* (*op)(PXColor*& held); // held starts as one more reference to kept
+    };
+    Case const cases[] = {
+        {"new value", [](PXColor*&) { return cache().getColor(0.3, 0.3, 0.3); }},
+        {"unique instance", [](PXColor*& held) { return cache().getUniqueColorInstance(held); }},
+        {"swap to a value not cached",
+         [](PXColor*& held) {
+             cache().swapColor(held, loose);
+             return static_cast<PXColor*>(nullptr);
+         }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t const runs = forEachAllocationFailure([&] {
+            PXColor* held = cache().getColor(kept);
+            PXColor* got = nullptr;
+            try {
+                got = withCxxFailures([&] { return c.op(held); });
+            } catch (std::bad_alloc const&) {
+                EXPECT_TRUE(ut::fault::fired());
+                EXPECT_EQ(held, kept);
+                EXPECT_EQ(cache().getNumColors(), 1u);
+                EXPECT_EQ(cache().getRefCount(kept), 2u);
+                cache().releaseColor(held);
+                return;
+            }
+            cache().releaseColor(got);
+            cache().releaseColor(held);
+            EXPECT_EQ(cache().getNumColors(), 1u);
+            EXPECT_EQ(cache().getRefCount(kept), 1u);
+        });
+        EXPECT_GT(runs, 0u);
+    }
+    cache().releaseColor(loose);
+    cache().releaseColor(kept);
+}
+
+TEST_F(ColorCache, CreationUnderAllocationFailure) {
+    std::size_t const runs = pxu::testing::forEachAllocationFailure([] {
+        PXColorCache::destroyInstance();
+        PXColorCache* cache = nullptr;
+        try {
+            cache = pxu::testing::withCxxFailures([] { return PXColorCache::getInstance(); });
+        } catch (std::bad_alloc const&) {
+            EXPECT_EQ(PXColorCache::gInstance, nullptr);
+            return;
+        }
+        EXPECT_EQ(cache, PXColorCache::gInstance);
+    });
+    EXPECT_GT(runs, 0u);
+    EXPECT_EQ(PXColorCache::getInstance()->getNumColors(), 0u);
+}
+
 std::string addressText(PXColorCache const* cache) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "0x%" PRIxPTR, reinterpret_cast<std::uintptr_t>(cache));

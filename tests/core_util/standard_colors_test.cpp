@@ -2,6 +2,9 @@
 #include "px_utility/core_util/standard_colors.hpp"
 
 #include "support/capture.hpp"
+#include "support/fault_injection.hpp"
+
+#include "ut/ut_fault.hpp"
 
 #include <boost/lexical_cast.hpp>
 #include <boost/regex.hpp>
@@ -423,6 +426,43 @@ TEST_F(StandardColors, ClearingTheMapGivesBackItsReferences) {
     pxuReleaseColor(red);
     pxuClearColorMap();
     EXPECT_EQ(cache().getNumColors(), 0u);
+}
+
+// The map's build and a text's new colour under every C++ allocation failure: bad_alloc, and
+// the cache and the map as they were (no map, no entries), so that the next call succeeds.
+TEST_F(StandardColors, AllocationFailures) {
+    using pxu::testing::withCxxFailures;
+    PXColor* kept = cache().getColor(0.1, 0.1, 0.1);
+    struct Case {
+        char const* what;
+        PXColor* (*op)();
+    };
+    Case const cases[] = {
+        {"map built by a name", [] { return pxuGetStandardColor("darkSalmon"); }},
+        {"map built by an index", [] { return pxuGetStandardColor(273); }},
+        {"map built for black", [] { return pxuStringToColor("no colour", true); }},
+        {"bracket text", [] { return pxuStringToColor(" [0.3; 0.6; 0.9] ", false); }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
+            PXColor* got = nullptr;
+            try {
+                got = withCxxFailures(c.op);
+            } catch (std::bad_alloc const&) {
+                EXPECT_TRUE(ut::fault::fired());
+                EXPECT_EQ(cache().getNumColors(), 1u);
+                EXPECT_EQ(cache().getRefCount(kept), 1u);
+                return;
+            }
+            ASSERT_NE(got, nullptr);
+            pxuReleaseColor(got);
+            pxuClearColorMap();
+            EXPECT_EQ(cache().getNumColors(), 1u);
+        });
+        EXPECT_GT(runs, 0u);
+    }
+    pxuReleaseColor(kept);
 }
 
 } // namespace
