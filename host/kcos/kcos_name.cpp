@@ -1,8 +1,9 @@
 // kcos names: the process-wide table of interned names.
 #include "kcos/kcos_name.hpp"
 
+#include <memory>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace kcos {
 
@@ -10,7 +11,8 @@ namespace {
 
 struct NameTable {
     std::mutex lock;
-    std::unordered_set<std::string> names;
+    // Keys view the texts they map to.
+    std::unordered_map<std::string_view, std::unique_ptr<std::string>> names;
 };
 
 // Never destroyed: ids made by static objects stay valid until the process ends.
@@ -31,7 +33,13 @@ std::string const* intern(std::string_view text) {
     }
     NameTable& t = table();
     std::lock_guard<std::mutex> guard(t.lock);
-    return &*t.names.emplace(text).first;
+    auto it = t.names.find(text);
+    if (it == t.names.end()) {
+        auto owned = std::make_unique<std::string>(text);
+        std::string_view const key(*owned);
+        it = t.names.emplace(key, std::move(owned)).first;
+    }
+    return it->second.get();
 }
 
 } // namespace

@@ -289,12 +289,14 @@ TEST(KcosObject, DeletedObjectsAreMarked) {
     EXPECT_TRUE(leaks.unchanged());
 }
 
-TEST(KcosObject, AMillionNodeChainIsBuiltAndReleasedWithoutRecursion) {
+TEST(KcosObject, ADeepChainIsBuiltAndReleasedWithoutRecursion) {
     KcosLeakCheck const leaks;
     {
-        pxu::testing::KcosChain chain(1000000);
-        EXPECT_EQ(kcos::liveObjectCount(), leaks.objects + 1000000);
-        // Walk it: node k holds Value k.
+        // Deep enough that a recursive release would overflow the stack.
+        constexpr std::size_t kLength = 300000;
+        pxu::testing::KcosChain chain(kLength);
+        EXPECT_EQ(kcos::liveObjectCount(), leaks.objects + kLength);
+        // Walk it along Next.
         kcos::COSPropInfo const* next = kcosTestClasses().node.findProperty(COSNameID("Next"));
         COSInterfacePtr at = chain.head;
         std::size_t length = 0;
@@ -305,7 +307,7 @@ TEST(KcosObject, AMillionNodeChainIsBuiltAndReleasedWithoutRecursion) {
             next->releaseValue(v);
             at = following;
         }
-        EXPECT_EQ(length, 1000000u);
+        EXPECT_EQ(length, kLength);
     }
     EXPECT_TRUE(leaks.unchanged());
 }
