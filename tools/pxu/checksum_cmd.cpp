@@ -39,7 +39,8 @@ double parseDouble(Item const& item) {
     char const* last = s.data() + s.size();
     auto const [end, ec] = std::from_chars(first, last, value);
     if (first == last || ec != std::errc{} || end != last) {
-        badItem(item, "bad double '" + s +
+        badItem(item, "bad double '" +
+                          pxu_tool::excerpt(s, static_cast<std::size_t>(end - s.data())) +
                           "' (expected a decimal number such as 1.5, -0, 1e-3, "
                           "inf or nan, within the double range)");
     }
@@ -62,7 +63,8 @@ int hexDigit(char c) {
 std::vector<unsigned char> parseHexBytes(Item const& item) {
     std::string const& s = item.arg;
     if (s.size() % 2 != 0) {
-        badItem(item, "bad hex bytes '" + s + "' (odd number of hex digits)");
+        badItem(item, "bad hex bytes '" + pxu_tool::excerpt(s, s.size()) +
+                          "' (odd number of hex digits)");
     }
     std::vector<unsigned char> bytes;
     bytes.reserve(s.size() / 2);
@@ -70,7 +72,8 @@ std::vector<unsigned char> parseHexBytes(Item const& item) {
         int const hi = hexDigit(s[i]);
         int const lo = hexDigit(s[i + 1]);
         if (hi < 0 || lo < 0) {
-            badItem(item, "bad hex bytes '" + s + "' (only the digits 0-9, a-f, A-F are allowed)");
+            badItem(item, "bad hex bytes '" + pxu_tool::excerpt(s, i) +
+                              "' (only the digits 0-9, a-f, A-F are allowed)");
         }
         bytes.push_back(static_cast<unsigned char>(hi * 16 + lo));
     }
@@ -81,12 +84,12 @@ std::vector<unsigned char> parseHexBytes(Item const& item) {
 // them per word, and any number of blanks after each comma are accepted.
 pxChecksumValue parseValue(Item const& item) {
     std::string const& s = item.arg;
+    std::size_t pos = 0;
     auto fail = [&]() {
-        badItem(item, "bad checksum value '" + s +
+        badItem(item, "bad checksum value '" + pxu_tool::excerpt(s, pos) +
                           "' (expected [0xXXXXXXXX, 0xXXXXXXXX, 0xXXXXXXXX, 0xXXXXXXXX])");
     };
     pxChecksumValue value;
-    std::size_t pos = 0;
     auto expect = [&](char c) {
         if (pos >= s.size() || s[pos] != c) {
             fail();
@@ -124,12 +127,6 @@ pxChecksumValue parseValue(Item const& item) {
         fail();
     }
     return value;
-}
-
-void refuseNul(Item const& item) {
-    if (item.arg.find('\0') != std::string::npos) {
-        badItem(item, "text holds a NUL character");
-    }
 }
 
 // Prints each item fed: its offset in the stream, its kind, its value and its bytes in hex
@@ -280,7 +277,7 @@ void feedArray(pxChecksumRec& rec, Item const& item, Explainer* explainer) {
         throw pxu_tool::Failure(item.where + ": " + e.what());
     }
     if (results.arrays[0] == nullptr) {
-        badItem(item, "the expression '" + item.arg + "' gives no value");
+        badItem(item, "the expression '" + pxu_tool::excerpt(item.arg) + "' gives no value");
     }
     if (explainer != nullptr) {
         pxuAddToChecksumObserved(rec, results.arrays[0], *explainer);
@@ -297,13 +294,12 @@ void feed(pxChecksumRec& rec, Item const& item, Explainer* explainer) {
         fed.number = value;
         report(explainer, fed);
     } else if (item.kind == "text") {
-        refuseNul(item);
+        // Texts hold no NUL: the tool's input check refuses it (command.hpp).
         rec.addToChecksum(item.arg.c_str());
         pxu::ChecksumItem fed = itemOf(pxu::ChecksumItemKind::kText, item.arg.size());
         fed.text = item.arg.c_str();
         report(explainer, fed);
     } else if (item.kind == "wtext") {
-        refuseNul(item);
         std::wstring wide;
         try {
             wide = pxu_tool::toWide(item.arg);
@@ -329,7 +325,7 @@ void feed(pxChecksumRec& rec, Item const& item, Explainer* explainer) {
     } else if (item.kind == "array") {
         feedArray(rec, item, explainer);
     } else {
-        badItem(item, "unknown item kind '" + item.kind +
+        badItem(item, "unknown item kind '" + pxu_tool::excerpt(item.kind) +
                           "' (expected double, text, wtext, bytes, value or array)");
     }
 }
@@ -445,8 +441,9 @@ void setup(CLI::App& app) {
                "  value [0x00000000, 0x00000000, 0x00000000, 0x00000000]\n"
                "  array {1, 'a'}  (a host expression, evaluated in a fresh workspace)\n"
                "Empty lines are skipped. Prints the checksum as [0x%08X, 0x%08X, 0x%08X, 0x%08X].\n"
-               "Exit status: 0 success, 1 an expression that fails, 2 a malformed item or "
-               "option.");
+               "Exit status: 0 success, 1 an expression that fails or standard input that "
+               "cannot be read, 2 a malformed item or option, or input that is not UTF-8 or "
+               "holds a NUL.");
     CLI::App* self = &app;
     app.callback([self, opts] { run(*self, *opts); });
 }
