@@ -333,7 +333,11 @@ TEST(KCOSWrapper, ExhaustedMemoryLeavesNothingBehind) {
              w.evalMemberFunction("setGain", 1, args);
          },
          c.gain},
-        {"array", [&](vxKCOSWrapper& w) { w.setPropertyArray("Data", &w, nullptr); }},
+        {"array",
+         [&](vxKCOSWrapper& w) {
+             vxArrayWrapper const v(vxCreateDoubleMatrix(2, 3, vxReal));
+             w.setPropertyArray("Data", &v, nullptr);
+         }},
         {"array by setter",
          [&](vxKCOSWrapper& w) {
              vxArrayWrapper const v(vxCreateDoubleScalar(4));
