@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 
-.PHONY: deps demo test test-dev test-asan test-clang bench fuzz format format-check install clean
+.PHONY: deps demo test test-dev test-asan test-tsan test-clang bench fuzz format format-check install clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -23,6 +23,12 @@ test-asan:
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The whole suite under ThreadSanitizer.
+test-tsan: deps
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
 
 # The second compiler: the whole suite built and run with clang.
 test-clang: deps

@@ -27,9 +27,8 @@ std::atomic<std::size_t> gTotal{0};
 std::atomic<std::size_t> gCountdown{0};
 std::atomic<bool> gFired{false};
 
-// Counts one request and tells whether the injector makes it fail.
-bool injectedFailure() noexcept {
-    gTotal.fetch_add(1, std::memory_order_relaxed);
+// Tells whether the injector makes the request being counted fail.
+bool countdownFires() noexcept {
     std::size_t left = gCountdown.load(std::memory_order_relaxed);
     while (left != 0) {
         if (gCountdown.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel)) {
@@ -41,6 +40,12 @@ bool injectedFailure() noexcept {
         }
     }
     return false;
+}
+
+// Counts one host request and tells whether the injector makes it fail.
+bool injectedFailure() noexcept {
+    gTotal.fetch_add(1, std::memory_order_relaxed);
+    return countdownFires();
 }
 
 BlockHeader* headerOf(void* block) noexcept {
@@ -161,6 +166,10 @@ void failNthAllocation(std::size_t n) {
 bool disarm() {
     gCountdown.store(0, std::memory_order_release);
     return gFired.load(std::memory_order_acquire);
+}
+
+bool failForeignRequest() noexcept {
+    return countdownFires();
 }
 
 bool fired() {

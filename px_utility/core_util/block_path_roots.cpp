@@ -2,6 +2,7 @@
 // whether a block path lies below them. Each root is built once per process on first use.
 #include "px_utility/core_util/block_path_util.hpp"
 
+#include "px_utility/core_util/once_fill_internal.hpp"
 #include "px_utility/core_util/portable_strings_internal.hpp"
 
 #include "fl/filesystem.hpp"
@@ -11,7 +12,6 @@
 #include "ut/ut_alloc.hpp"
 
 #include <cstring>
-#include <mutex>
 
 namespace pxu {
 
@@ -24,10 +24,10 @@ std::wstring const& installPath() {
 }
 
 // A narrow root cache. The text is a host block kept for the life of the process (never
-// released). std::call_once makes concurrent first calls build it once; when the build throws
+// released). The once-fill makes concurrent first calls build it once; when the build throws
 // (out of memory), the flag stays unset and the next call tries again.
 struct NarrowRoot {
-    std::once_flag once;
+    OnceFlag once;
     char* text = nullptr;
     std::size_t length = 0;
 
@@ -73,14 +73,13 @@ char* BlockPathUtil::getDirRoot(char*& cache, std::size_t& cachedLength, char co
 
 char const* BlockPathUtil::getToolboxRoot(std::size_t* length) {
     static NarrowRoot root;
-    std::call_once(root.once,
-                   [] { getDirRoot(root.text, root.length, "\\toolbox\\", 9, nullptr); });
+    callOnce(root.once, [] { getDirRoot(root.text, root.length, "\\toolbox\\", 9, nullptr); });
     return root.get(length);
 }
 
 char const* BlockPathUtil::getTestRoot(std::size_t* length) {
     static NarrowRoot root;
-    std::call_once(root.once, [] { getDirRoot(root.text, root.length, "\\test\\", 6, nullptr); });
+    callOnce(root.once, [] { getDirRoot(root.text, root.length, "\\test\\", 6, nullptr); });
     return root.get(length);
 }
 

@@ -10,6 +10,27 @@
 #include <cstring>
 #include <string>
 
+struct vxArray_tag;
+class UDInterface;
+class UDDatabaseClient;
+class UDPropInfo;
+
+namespace pxu {
+class ChecksumObserver;
+class ChecksumVisitedSet;
+class KcosChecksumVisitor;
+} // namespace pxu
+
+// Which UDD properties take part in a UDD object's checksum. Any other value behaves as
+// PX_UDD_CHECKSUM_DEFAULT; opaque values met inside host arrays are always folded with it.
+enum PxUDDChecksumMode {
+    // A property takes part when its property information reports isSerializeAccess.
+    PX_UDD_CHECKSUM_DEFAULT = 0,
+    // As the default, except that a property whose information is a PxDataPropInfo with an
+    // explicit setting takes part exactly when that setting includes it.
+    PX_UDD_CHECKSUM_FUNCTIONAL = 1,
+};
+
 // printf format of the text form of a pxChecksumValue: words 0 to 3 as 0x%08X.
 #define PX_CHECKSUM_VALUE_FORMAT "[0x%08X, 0x%08X, 0x%08X, 0x%08X]"
 
@@ -74,7 +95,39 @@ public:
     // low byte first (only the low 16 bits of each wchar_t are used); empty or null feeds nothing.
     void addToChecksum(wchar_t const* text);
 
+    // A host array (null feeds nothing): its class identifier, then by class its data (numbers,
+    // texts, the value slots of cells, structures and objects in storage order, the UDD or kcos
+    // objects of opaque arrays); dimensions and field names are not fed. Each object is folded at
+    // most once per call (a visited set of object identities cuts cycles and shared references).
+    // Nesting is walked with an explicit work stack, not the call stack: any depth folds, limited
+    // only by memory (about 40 bytes per open level). Exceptions from the host, UDD (converted to
+    // the host exception under an opaque UDD object) and kcos, and std::bad_alloc, pass to the
+    // caller with everything the traversal took released; the digest keeps what was fed before.
+    void addToChecksum(vxArray_tag const* array);
+    // A UDD object (null feeds nothing): its class's properties, then its instance properties,
+    // each that takes part under mode as its name, its data type's name and its value; object
+    // values are followed (each object once). UDD failures are thrown as the host exception
+    // (pxsv::DiagnosticException made from the UDD exception); depth and release as above.
+    void addToChecksum(UDInterface* object, PxUDDChecksumMode mode);
+
 private:
+    friend class pxu::KcosChecksumVisitor;
+    friend PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec&, vxArray_tag const*,
+                                                    pxu::ChecksumObserver&);
+    friend PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec&, UDInterface*, PxUDDChecksumMode,
+                                                    pxu::ChecksumObserver&);
+
+    // The workers of one traversal; every one folds into this record with the given set.
+    void addToChecksum(vxArray_tag const* array, pxu::ChecksumVisitedSet& visited);
+    void addKcosObjectToChecksum(vxArray_tag const* array, pxu::ChecksumVisitedSet& visited);
+    void addToChecksum(UDInterface* object, PxUDDChecksumMode mode,
+                       pxu::ChecksumVisitedSet& visited);
+    void addUDDObjToChecksumRecursive(UDInterface* object, UDDatabaseClient* client,
+                                      pxu::ChecksumVisitedSet& visited, PxUDDChecksumMode mode);
+    void addUDDPropToChecksumRecursive(UDInterface* object, UDDatabaseClient* client,
+                                       pxu::ChecksumVisitedSet& visited, UDPropInfo* prop,
+                                       PxUDDChecksumMode mode);
+
     static void storeLittleEndian32(unsigned char* out, std::uint32_t v) {
         out[0] = static_cast<unsigned char>(v);
         out[1] = static_cast<unsigned char>(v >> 8);
@@ -82,3 +135,10 @@ private:
         out[3] = static_cast<unsigned char>(v >> 24);
     }
 };
+
+// As pxChecksumRec::addToChecksum for an array or a UDD object, reporting every item fed to
+// observer as it is fed (the digest gets the same bytes as without an observer).
+PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec& rec, vxArray_tag const* array,
+                                         pxu::ChecksumObserver& observer);
+PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec& rec, UDInterface* object,
+                                         PxUDDChecksumMode mode, pxu::ChecksumObserver& observer);

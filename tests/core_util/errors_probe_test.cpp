@@ -1,15 +1,15 @@
-// Errors: the 4 MiB memory probe and the reports that depend on it. This program replaces the
-// global allocation functions, so that a test can refuse the probe's block.
+// Errors: the 4 MiB memory probe and the reports that depend on it. A filter on the test
+// programs' C++ allocator lets a test refuse the probe's block.
 #include "px_utility/core_util/errors.hpp"
 
 #include "pxsv/diagnostic.hpp"
 #include "pxsv/diagnostic_exception.hpp"
+#include "support/fault_injection.hpp"
 #include "ut/ut_fault.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
@@ -20,60 +20,18 @@ constexpr std::size_t kProbeBytes = 0x400000;
 std::atomic<bool> gRefuseProbe{false};
 std::atomic<std::size_t> gProbeRequests{0};
 
-void* allocate(std::size_t size) {
-    if (size == kProbeBytes) {
-        gProbeRequests.fetch_add(1);
-        if (gRefuseProbe.load()) {
-            throw std::bad_alloc();
-        }
+bool probeFilter(std::size_t size) noexcept {
+    if (size != kProbeBytes) {
+        return false;
     }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
+    gProbeRequests.fetch_add(1);
+    return gRefuseProbe.load();
 }
 
-void* allocateNoThrow(std::size_t size) noexcept {
-    try {
-        return allocate(size);
-    } catch (std::bad_alloc const&) {
-        return nullptr;
-    }
-}
+// Installed before any test runs.
+bool const gFilterInstalled = (pxu::testing::setCxxRequestFilter(&probeFilter), true);
 
 } // namespace
-
-// Every unaligned form is replaced, so that all of them pair malloc with free.
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void* operator new(std::size_t size, std::nothrow_t const&) noexcept {
-    return allocateNoThrow(size);
-}
-void* operator new[](std::size_t size, std::nothrow_t const&) noexcept {
-    return allocateNoThrow(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::nothrow_t const&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::nothrow_t const&) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -82,7 +40,10 @@ using pxu::TransposeException;
 
 // Refuses the probe's block while it lives.
 struct RefuseProbe {
-    RefuseProbe() { gRefuseProbe = true; }
+    RefuseProbe() {
+        EXPECT_TRUE(gFilterInstalled);
+        gRefuseProbe = true;
+    }
     ~RefuseProbe() { gRefuseProbe = false; }
 };
 

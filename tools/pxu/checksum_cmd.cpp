@@ -34,7 +34,8 @@ double parseDouble(Item const& item) {
     char const* last = s.data() + s.size();
     auto const [end, ec] = std::from_chars(first, last, value);
     if (first == last || ec != std::errc{} || end != last) {
-        badItem(item, "bad double '" + s +
+        badItem(item, "bad double '" +
+                          pxu_tool::excerpt(s, static_cast<std::size_t>(end - s.data())) +
                           "' (expected a decimal number such as 1.5, -0, 1e-3, "
                           "inf or nan, within the double range)");
     }
@@ -57,7 +58,8 @@ int hexDigit(char c) {
 std::vector<unsigned char> parseHexBytes(Item const& item) {
     std::string const& s = item.arg;
     if (s.size() % 2 != 0) {
-        badItem(item, "bad hex bytes '" + s + "' (odd number of hex digits)");
+        badItem(item, "bad hex bytes '" + pxu_tool::excerpt(s, s.size()) +
+                          "' (odd number of hex digits)");
     }
     std::vector<unsigned char> bytes;
     bytes.reserve(s.size() / 2);
@@ -65,7 +67,8 @@ std::vector<unsigned char> parseHexBytes(Item const& item) {
         int const hi = hexDigit(s[i]);
         int const lo = hexDigit(s[i + 1]);
         if (hi < 0 || lo < 0) {
-            badItem(item, "bad hex bytes '" + s + "' (only the digits 0-9, a-f, A-F are allowed)");
+            badItem(item, "bad hex bytes '" + pxu_tool::excerpt(s, i) +
+                              "' (only the digits 0-9, a-f, A-F are allowed)");
         }
         bytes.push_back(static_cast<unsigned char>(hi * 16 + lo));
     }
@@ -76,12 +79,12 @@ std::vector<unsigned char> parseHexBytes(Item const& item) {
 // them per word, and any number of blanks after each comma are accepted.
 pxChecksumValue parseValue(Item const& item) {
     std::string const& s = item.arg;
+    std::size_t pos = 0;
     auto fail = [&]() {
-        badItem(item, "bad checksum value '" + s +
+        badItem(item, "bad checksum value '" + pxu_tool::excerpt(s, pos) +
                           "' (expected [0xXXXXXXXX, 0xXXXXXXXX, 0xXXXXXXXX, 0xXXXXXXXX])");
     };
     pxChecksumValue value;
-    std::size_t pos = 0;
     auto expect = [&](char c) {
         if (pos >= s.size() || s[pos] != c) {
             fail();
@@ -121,20 +124,13 @@ pxChecksumValue parseValue(Item const& item) {
     return value;
 }
 
-void refuseNul(Item const& item) {
-    if (item.arg.find('\0') != std::string::npos) {
-        badItem(item, "text holds a NUL character");
-    }
-}
-
 void feed(pxChecksumRec& rec, Item const& item) {
     if (item.kind == "double") {
         rec.addToChecksum(parseDouble(item));
     } else if (item.kind == "text") {
-        refuseNul(item);
+        // Texts hold no NUL: the tool's input check refuses it (command.hpp).
         rec.addToChecksum(item.arg.c_str());
     } else if (item.kind == "wtext") {
-        refuseNul(item);
         std::wstring wide;
         try {
             wide = pxu_tool::toWide(item.arg);
@@ -148,7 +144,7 @@ void feed(pxChecksumRec& rec, Item const& item) {
     } else if (item.kind == "value") {
         rec.addToChecksum(parseValue(item));
     } else {
-        badItem(item, "unknown item kind '" + item.kind +
+        badItem(item, "unknown item kind '" + pxu_tool::excerpt(item.kind) +
                           "' (expected double, text, wtext, bytes or value)");
     }
 }
@@ -247,7 +243,8 @@ void setup(CLI::App& app) {
                "  bytes 00ff\n"
                "  value [0x00000000, 0x00000000, 0x00000000, 0x00000000]\n"
                "Empty lines are skipped. Prints the checksum as [0x%08X, 0x%08X, 0x%08X, 0x%08X].\n"
-               "Exit status: 0 success, 2 a malformed item or option.");
+               "Exit status: 0 success, 1 standard input cannot be read, 2 a malformed item or "
+               "option, or input that is not UTF-8 or holds a NUL.");
     CLI::App* self = &app;
     app.callback([self, opts] { run(*self, *opts); });
 }

@@ -17,6 +17,9 @@
 
 namespace {
 
+// Most results one run may ask for: the places are allocated before the evaluation.
+constexpr int kMaxOutputs = 65536;
+
 struct Options {
     std::vector<std::string> sets;
     int outputs = 1;
@@ -340,9 +343,6 @@ void run(CLI::App const& app, Options const& opts) {
     if (args.size() > 1) {
         throw pxu_tool::UsageError("give one expression (quote it as one argument)");
     }
-    if (opts.outputs < 0) {
-        throw pxu_tool::UsageError("--outputs needs a count of 0 or more");
-    }
     std::string text;
     if (args.empty()) {
         std::vector<std::string> const lines = pxu_tool::readLines(std::cin);
@@ -358,7 +358,7 @@ void run(CLI::App const& app, Options const& opts) {
         std::string const name = set.substr(0, eq);
         if (eq == std::string::npos || !vxIsValidKvName(name.c_str())) {
             throw pxu_tool::UsageError("--set needs NAME=EXPR with a valid variable name, not '" +
-                                       set + "'");
+                                       pxu_tool::excerpt(set, eq) + "'");
         }
         Results value(1);
         evaluate(opts, set.substr(eq + 1), workspace.ws, value);
@@ -388,9 +388,11 @@ void setup(CLI::App& app) {
                    "NAME=EXPR: evaluate EXPR and assign it to NAME first (repeatable, in order)")
         ->allow_extra_args(false) // one value per --set; "[1,2]" is not a list here
         ->take_all();
-    app.add_option("--outputs", opts->outputs,
-                   "Number of results to ask for (default 1; 0 runs statements and shows the "
-                   "value of a last expression, if any)");
+    pxu_tool::addWholeNumberOption(
+        app, "--outputs", opts->outputs,
+        "Number of results to ask for, 0 to " + std::to_string(kMaxOutputs) +
+            " (default 1; 0 runs statements and shows the value of a last expression, if any)",
+        0, kMaxOutputs);
     app.add_flag("--wide", opts->wide, "Use the wide (UTF-16) form of the evaluation");
     app.add_flag("--json", opts->json,
                  "Print each result as one line of JSON: {\"class\",\"size\"} with \"data\" "

@@ -8,8 +8,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <thread>
@@ -286,6 +289,100 @@ TEST(FaultInjectionRunner, ChecksRegisteredCounters) {
                             }),
                             "live counter \"test objects\" changed");
     pxu::testing::registerLiveCounter("test objects", [] { return std::size_t{0}; });
+}
+
+// Every form of the C++ allocator fails inside a section, in turn with the host allocator's
+// requests: the throwing forms throw std::bad_alloc, the nothrow forms give null.
+TEST(FaultInjectionRunner, FailsTheCxxAllocatorInsideSections) {
+    struct alignas(64) Wide {
+        unsigned char bytes[64];
+    };
+    struct Case {
+        char const* name;
+        std::function<bool()> request; // true when the request succeeded (and was released)
+    };
+    auto throwing = [](auto make) {
+        return [make] {
+            try {
+                make();
+                return true;
+            } catch (std::bad_alloc const&) {
+                return false;
+            }
+        };
+    };
+    // The blocks pass through a volatile pointer, so the compiler cannot drop the requests.
+    static void* volatile sink = nullptr;
+    Case const cases[] = {
+        {"new", throwing([] { delete static_cast<int*>(sink = new int(1)); })},
+        {"new[]", throwing([] { delete[] static_cast<int*>(sink = new int[3]); })},
+        {"aligned new", throwing([] { delete static_cast<Wide*>(sink = new Wide); })},
+        {"aligned new[]", throwing([] { delete[] static_cast<Wide*>(sink = new Wide[2]); })},
+        {"nothrow new",
+         [] {
+             int* p = new (std::nothrow) int(1);
+             delete p;
+             return p != nullptr;
+         }},
+        {"nothrow new[]",
+         [] {
+             int* p = new (std::nothrow) int[3];
+             delete[] p;
+             return p != nullptr;
+         }},
+        {"nothrow aligned new",
+         [] {
+             Wide* p = new (std::nothrow) Wide;
+             delete p;
+             return p != nullptr;
+         }},
+        {"nothrow aligned new[]",
+         [] {
+             Wide* p = new (std::nothrow) Wide[2];
+             delete[] p;
+             return p != nullptr;
+         }},
+        {"std::string",
+         throwing([] { std::string(100, 'x').swap(*std::make_unique<std::string>()); })},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<bool, bool>> outcomes; // (host block made, C++ request succeeded)
+        std::size_t const failing = pxu::testing::forEachAllocationFailure([&] {
+            void* block = utMalloc(8);
+            bool const made = pxu::testing::withCxxFailures(c.request);
+            EXPECT_EQ(ut::fault::fired(), block == nullptr || !made);
+            outcomes.emplace_back(block != nullptr, made);
+            utFree(block);
+            // Outside the section the C++ allocator never fails.
+            EXPECT_TRUE(c.request());
+        });
+        bool const twoRequests = c.name == std::string("std::string");
+        EXPECT_EQ(failing, twoRequests ? 3u : 2u);
+        ASSERT_EQ(outcomes.size(), failing + 2);
+        EXPECT_EQ(outcomes[1], std::make_pair(false, true)); // the host block fails first
+        EXPECT_EQ(outcomes[2], std::make_pair(true, false)); // then the C++ request
+        EXPECT_EQ(outcomes.back(), std::make_pair(true, true));
+    }
+}
+
+// Memory from the replaced allocator is aligned as asked and freed by every delete form.
+TEST(FaultInjectionRunner, ReplacedCxxAllocatorKeepsAlignment) {
+    for (std::size_t alignment :
+         {std::size_t{1}, alignof(std::max_align_t), std::size_t{64}, std::size_t{4096}}) {
+        SCOPED_TRACE(alignment);
+        for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{5000}}) {
+            void* p = ::operator new (size, std::align_val_t{alignment});
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignment, 0u);
+            std::memset(p, 0xA5, size);
+            ::operator delete (p, size, std::align_val_t{alignment});
+        }
+    }
+    void* first = ::operator new(0);
+    void* second = ::operator new(0);
+    EXPECT_NE(first, second);
+    ::operator delete(first);
+    ::operator delete(second);
 }
 
 } // namespace
