@@ -1,6 +1,8 @@
 // UDD helpers: tree and vector copies, and the UDD object of a host value.
 #include "px_utility/core_util/udd_helpers.hpp"
 
+#include "kcos/kcos_array.hpp"
+#include "kcos/kcos_name.hpp"
 #include "pxsv/diagnostic.hpp"
 #include "pxsv/udd_services.hpp"
 #include "udd/udd_convert.hpp"
@@ -8,6 +10,8 @@
 #include "udd/udd_object.hpp"
 #include "udd/udd_types.hpp"
 #include "udd/udd_vector.hpp"
+#include "vx/vx_matrix.hpp"
+#include "vx/vx_object.hpp"
 
 #include <memory>
 #include <vector>
@@ -98,6 +102,22 @@ UDInterface* getUDIfromMatrix(vxArray const* a) {
         return nullptr;
     }
     try {
+        if (omIsKCOS(a)) {
+            // A kcos object that wraps a UDD object keeps it in a member of this name.
+            static char const* const kImported = "ImportedClassObject_";
+            if (vxIsEmpty(a)) {
+                return nullptr;
+            }
+            kcos::COSInterfacePtr const element = omGetArrayElement(a, 0);
+            if (element == nullptr || element->findMember(kcos::COSNameID(kImported)) == nullptr) {
+                return nullptr;
+            }
+            matrix::unique_vxarray_ptr const property(vxGetPropertyShared(a, 0, kImported));
+            if (property == nullptr) {
+                return nullptr;
+            }
+            return static_cast<UDInterface*>(uddtConvertFromKorva(type, property.get()));
+        }
         return static_cast<UDInterface*>(uddtConvertFromKorva(type, a));
     } catch (Exception* e) {
         delete e;

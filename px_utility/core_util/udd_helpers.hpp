@@ -26,6 +26,7 @@ PXU_EXPORT Vector* CopyUDIVector(Vector* src, bool byReference);
 // The UDD object that a host value holds, as a new counted handle the caller deletes; null
 // when it holds none (also while the object system offers no interface type). A kcos array
 // gives the object in the "ImportedClassObject_" property of its element 0 (null when the
-// array is empty or the element has no such member). A UDD exception on the way gives null
-// (the exception is deleted); exhausted memory throws std::bad_alloc.
+// array is empty, its element 0 is an empty slot or has no such member, or the property holds
+// no UDD object). A UDD exception on the way gives null (the exception is deleted); exhausted
+// memory throws std::bad_alloc, host errors pass through.
 PXU_EXPORT UDInterface* getUDIfromMatrix(vxArray const* a);

@@ -4,6 +4,7 @@
 #include "px_utility/core_util/udd_helpers.hpp"
 #include "support/capture.hpp"
 #include "support/fault_injection.hpp"
+#include "support/kcos_classes.hpp"
 #include "support/udd_classes.hpp"
 #include "ut/ut_fault.hpp"
 #include "vx/vx.hpp"
@@ -277,18 +278,71 @@ TEST(GetUDIfromMatrix, FindsTheObjectAnOpaqueArrayHolds) {
     EXPECT_TRUE(leaks.unchanged());
 }
 
+TEST(GetUDIfromMatrix, FindsTheObjectAKcosObjectImports) {
+    pxu::testing::KcosLeakCheck const kcosLeaks; // first: it makes the kcos classes
+    UddLeakCheck const leaks;
+    {
+        auto const& kcosClasses = pxu::testing::kcosTestClasses();
+        UddHandle object = makeUddObject(uddTestClasses().node);
+        unique_vxarray_ptr held(uddtConvertToKorva(UDInterfaceType::getType(), object.get()));
+        unique_vxarray_ptr number(vxCreateDoubleScalar(1));
+        kcos::COSInterfacePtr importing = pxu::testing::makeKcosObject(kcosClasses.imported);
+        pxu::testing::setKcosValue(importing.get(), "ImportedClassObject_",
+                                   kcos::COSValue::ofArray(held.get()));
+        kcos::COSInterfacePtr unset = pxu::testing::makeKcosObject(kcosClasses.imported);
+        kcos::COSInterfacePtr notUdd = pxu::testing::makeKcosObject(kcosClasses.imported);
+        pxu::testing::setKcosValue(notUdd.get(), "ImportedClassObject_",
+                                   kcos::COSValue::ofArray(number.get()));
+        kcos::COSInterfacePtr loose = pxu::testing::makeKcosObject(kcosClasses.loose);
+        struct Row {
+            char const* what;
+            kcos::COSClass const& cls;
+            std::vector<kcos::COSInterfacePtr> elements;
+            bool found;
+        };
+        Row const rows[] = {
+            {"element 0 imports an object", kcosClasses.imported, {importing, unset}, true},
+            {"only element 0 is asked", kcosClasses.imported, {unset, importing}, false},
+            {"no elements", kcosClasses.imported, {}, false},
+            {"element 0 is an empty slot", kcosClasses.imported, {nullptr, importing}, false},
+            {"no such member", kcosClasses.loose, {loose}, false},
+            {"the member holds no UDD object", kcosClasses.imported, {notUdd}, false},
+        };
+        for (Row const& row : rows) {
+            SCOPED_TRACE(row.what);
+            unique_vxarray_ptr a(pxu::testing::makeKcosArray(row.cls, row.elements));
+            UddHandle found(getUDIfromMatrix(a.get()));
+            EXPECT_EQ(found != nullptr, row.found);
+            if (found != nullptr) {
+                EXPECT_EQ(found->getObject(), object->getObject());
+            }
+        }
+    }
+    EXPECT_TRUE(leaks.unchanged());
+    EXPECT_TRUE(kcosLeaks.unchanged());
+}
+
 TEST(GetUDIfromMatrix, ExhaustedMemoryThrowsAndLeavesNothing) {
+    auto const& kcosClasses = pxu::testing::kcosTestClasses();
     UddHandle object = makeUddObject(uddTestClasses().node);
     unique_vxarray_ptr held(uddtConvertToKorva(UDInterfaceType::getType(), object.get()));
-    std::size_t const failing = forEachAllocationFailure([&] {
-        try {
-            UddHandle found(getUDIfromMatrix(held.get()));
-            EXPECT_NE(found, nullptr);
-        } catch (std::bad_alloc const&) {
-            EXPECT_TRUE(ut::fault::fired());
-        }
-    });
-    EXPECT_GT(failing, 0u);
+    kcos::COSInterfacePtr importing = pxu::testing::makeKcosObject(kcosClasses.imported);
+    pxu::testing::setKcosValue(importing.get(), "ImportedClassObject_",
+                               kcos::COSValue::ofArray(held.get()));
+    unique_vxarray_ptr imported(pxu::testing::makeKcosArray(kcosClasses.imported, {importing}));
+    for (vxArray const* a : {held.get(), imported.get()}) {
+        SCOPED_TRACE(vxGetClassName(a));
+        std::size_t const failing = forEachAllocationFailure([&] {
+            try {
+                UddHandle found(getUDIfromMatrix(a));
+                ASSERT_NE(found, nullptr);
+                EXPECT_EQ(found->getObject(), object->getObject());
+            } catch (std::bad_alloc const&) {
+                EXPECT_TRUE(ut::fault::fired());
+            }
+        });
+        EXPECT_GT(failing, 0u);
+    }
 }
 
 } // namespace
