@@ -80,5 +80,15 @@ run names list-field 'a, b ,c' 1
 fails 1 args 2 1 0 0 -1
 section "Evaluation in a fresh workspace"
 run eval --set 'x=[1 2; 3 4]' 'x(end, :) * 2'
+section "Feature switches, grid snapping and number text"
+run features get TuningAssistant StepThroughTool
+run features set TuningAssistant 0
+run grid snap 7 8 -8
+run number 0.1 1 inf
+fails 2 grid snap inf
+section "Case rules of block diagram names (warnings and log lines)"
+run bdname compare engine Engine
+run bdname compare --mode on engine Engine
+run bdname compare --mode 7 abc ABC
 
 exit $status
