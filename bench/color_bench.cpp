@@ -25,12 +25,21 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
+// g++ inlines these into callers of new and then takes the pair for a mismatch; it is not one
+// (new above allocates with malloc).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete(void* p) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
