@@ -447,6 +447,18 @@ void pxsvSetDiagnosticStatic(pxsvDiagnosticImpl* d) {
     gStaticHead = d;
 }
 
+void pxsvUnsetDiagnosticStatic(pxsvDiagnosticImpl* d) {
+    if (d == nullptr || d->kind != Kind::kStatic) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(gStaticMutex);
+        unlinkStatic(d);
+        d->kind = Kind::kHandle;
+    }
+    gLive.fetch_add(1, std::memory_order_relaxed);
+}
+
 // ---- reading -----------------------------------------------------------------------------
 
 std::string pxsvGetDiagnosticItemId(pxsvDiagnosticImpl const* d, int index) {

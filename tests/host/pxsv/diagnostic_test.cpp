@@ -215,6 +215,55 @@ TEST_F(PxsvDiagnostic, StaticDiagnosticIsCopiedByEveryEndingButDiscard) {
     pxsvDiscardDiagnostic(prepared);        // its owner gives it up
 }
 
+// A diagnostic whose static mark is ended is its holder's again: counted as live, and thrown,
+// concatenated or reported without a copy, so with every host allocation failing.
+TEST_F(PxsvDiagnostic, UnsetStaticDiagnosticIsEndedWithoutACopy) {
+    struct Case {
+        char const* ending;
+        void (*end)(pxsvDiagnosticImpl* d); // ends d with host memory exhausted
+    };
+    Case const cases[] = {
+        {"thrown",
+         [](pxsvDiagnosticImpl* d) {
+             try {
+                 pxsvThrowIExceptionFromDiagnostic(d, nullptr);
+             } catch (pxsv::DiagnosticException const& e) {
+                 EXPECT_EQ(e.diagnostic(), d); // the same diagnostic, not a copy
+                 EXPECT_THAT(itemsOf(e.diagnostic()), ElementsAre(Pair("p:p:Prepared", "ready")));
+             }
+         }},
+        {"concatenated into nothing",
+         [](pxsvDiagnosticImpl* d) {
+             pxsvDiagnosticImpl* r = pxsvConcatenateDiagnosticsNoCheck(nullptr, d, false);
+             EXPECT_EQ(r, d);
+             pxsvDiscardDiagnostic(r);
+         }},
+        {"reported",
+         [](pxsvDiagnosticImpl* d) {
+             pxu::testing::WarningCapture warnings;
+             pxsvReportAsWarning(d);
+             EXPECT_EQ(warnings.warnings().size(), 1u);
+         }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.ending);
+        std::size_t const blocks = ut::fault::liveAllocations();
+        pxsvDiagnosticImpl* const prepared = make("p:p:Prepared", "ready").release();
+        pxsvSetDiagnosticStatic(prepared);
+        EXPECT_EQ(pxsv::liveDiagnostics(), live_);
+        pxsvUnsetDiagnosticStatic(prepared);
+        pxsvUnsetDiagnosticStatic(prepared); // twice is once
+        pxsvUnsetDiagnosticStatic(nullptr);
+        pxsvUnsetDiagnosticStatic(pxsvCreateOutOfMemoryDiagnostic()); // not static: left alone
+        EXPECT_EQ(pxsv::liveDiagnostics(), live_ + 1);
+        ut::fault::failAllocationsFrom(1);
+        c.end(prepared);
+        ut::fault::disarm();
+        EXPECT_EQ(pxsv::liveDiagnostics(), live_);
+        EXPECT_EQ(ut::fault::liveAllocations(), blocks);
+    }
+}
+
 class UserError : public fl::except::IUserException {
 public:
     boost::exception_detail::clone_base const* clone() const override {
