@@ -365,9 +365,11 @@ TEST(CellArrayWrapper, ExhaustedMemoryLeavesNothingBehind) {
     vxArrayWrapper const number(vxCreateDoubleScalar(3));
     std::size_t const runs = forEachAllocationFailure([&] {
         try {
-            cell.setCell(0, "some text that is long enough");
-            cell.setCell(1, L"wide");
-            cell.setCell(1, &number);
+            pxu::testing::withCxxFailures([&] {
+                cell.setCell(0, "some text that is long enough");
+                cell.setCell(1, L"wide");
+                cell.setCell(1, &number);
+            });
         } catch (std::bad_alloc const&) {
             EXPECT_TRUE(ut::fault::fired());
         } catch (pxsv::DiagnosticException const& e) {

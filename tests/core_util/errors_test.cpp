@@ -293,7 +293,8 @@ TEST(FatalError, CarriesTheMessageAsCauseOfTheFatalItem) {
 TEST(FatalError, UnderAllocationFailureStillThrowsAndLeaksNothing) {
     std::size_t const runs = pxu::testing::forEachAllocationFailure([] {
         try {
-            pxu::createAndThrowFatalException(px_utility::general::TooFewInputArgs());
+            pxu::testing::withCxxFailures(
+                [] { pxu::createAndThrowFatalException(px_utility::general::TooFewInputArgs()); });
             ADD_FAILURE() << "nothing was thrown";
         } catch (pxsv::DiagnosticException const& e) {
             pxsvDiagnosticImpl const* d = e.diagnostic();
@@ -417,7 +418,7 @@ TEST(KorvaStack, UnderAllocationFailureThrowsOrListsAll) {
     std::string const expected = getDebugKStack();
     std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
         try {
-            std::string const text = getDebugKStack();
+            std::string const text = pxu::testing::withCxxFailures([] { return getDebugKStack(); });
             if (!ut::fault::fired()) {
                 EXPECT_EQ(text, expected);
             }

@@ -88,7 +88,8 @@ TEST(IncrementString, OutOfMemoryLeavesTargetNullAndLeaksNothing) {
             if (ut::fault::fired()) {
                 return; // the failure hit the setup, not IncrementString
             }
-            pxsvDiagnosticImpl* d = IncrementString(&target, c.source);
+            pxsvDiagnosticImpl* d =
+                pxu::testing::withCxxFailures([&] { return IncrementString(&target, c.source); });
             if (ut::fault::fired()) {
                 ++failures;
                 EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d));

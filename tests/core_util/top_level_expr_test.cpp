@@ -243,8 +243,9 @@ TEST(TopLevelSplit, WideSplitUnderEveryAllocationFailure) {
         std::size_t const fired = pxu::testing::forEachAllocationFailure([&] {
             WStrings expressions;
             WStrings comments;
-            pxsvDiagnosticImpl* const d =
-                pxuParseTopLevelExpressions(kpsWiden(text), expressions, comments);
+            std::wstring const wide = kpsWiden(text);
+            pxsvDiagnosticImpl* const d = pxu::testing::withCxxFailures(
+                [&] { return pxuParseTopLevelExpressions(wide, expressions, comments); });
             if (d == nullptr) {
                 // Success, or no parser object at all (then nothing was found).
                 EXPECT_FALSE(refused && !ut::fault::fired());
@@ -280,7 +281,8 @@ TEST(TopLevelSplit, NarrowSplitUnderEveryAllocationFailure) {
         pxsvDiagnosticImpl* d = nullptr;
         bool thrown = false;
         try {
-            d = pxuParseTopLevelExpressions("a, [1 2]; 'c'", list);
+            d = pxu::testing::withCxxFailures(
+                [&] { return pxuParseTopLevelExpressions("a, [1 2]; 'c'", list); });
         } catch (pxsv::DiagnosticException const& e) {
             thrown = true;
             EXPECT_EQ(e.GetID(), "korva:services:OutOfMemory");
@@ -359,7 +361,9 @@ TEST(StructReference, DirectReferenceByShape) {
 TEST(StructReference, DirectReferenceTestLeavesNothingBehind) {
     pxuTerminateKorvaExprParser();
     std::size_t const fired = pxu::testing::forEachAllocationFailure([] {
-        bool const direct = pxuIsDirectStructReference(std::string("s(1).field"));
+        std::string const text("s(1).field");
+        bool const direct =
+            pxu::testing::withCxxFailures([&] { return pxuIsDirectStructReference(text); });
         // A failure anywhere gives false (no tree); otherwise the answer is true.
         EXPECT_EQ(direct, !ut::fault::fired());
         pxuTerminateKorvaExprParser();
@@ -551,8 +555,11 @@ struct CallResult {
 CallResult callSplit(std::vector<vxArray const*> const& inputs, int nlhs = 1) {
     vxArray* outputs[2] = {nullptr, nullptr};
     CallResult r;
-    pxsvDiagnosticImpl* const d = pxsvFEVAL_NoThrow(nlhs, outputs, static_cast<int>(inputs.size()),
-                                                    inputs.data(), kSplitName, nlhs > 0, nullptr);
+    // Only the host call counts towards an armed C++ allocation failure.
+    pxsvDiagnosticImpl* const d = pxu::testing::withCxxFailures([&] {
+        return pxsvFEVAL_NoThrow(nlhs, outputs, static_cast<int>(inputs.size()), inputs.data(),
+                                 kSplitName, nlhs > 0, nullptr);
+    });
     if (d != nullptr) {
         r.error = pxsvGetDiagnosticItemId(d, 0);
         pxsvDiscardDiagnostic(d);
