@@ -224,16 +224,19 @@ TEST(TopLevelSplit, CommentsBeforeAFaultAreKept) {
     EXPECT_EQ(comments, (WStrings{L"% first", L"% second"}));
 }
 
-TEST(TopLevelSplit, WideSplitWithoutParserObjectSucceedsEmpty) {
+// Without a parser object nothing was searched: the split reports exhausted memory, it does
+// not answer "no expressions".
+TEST(TopLevelSplit, WideSplitWithoutParserObjectReportsOutOfMemory) {
     // The parser object is the first host allocation of a wide split.
     WStrings expressions{L"stale"};
     WStrings comments{L"stale"};
     ut::fault::failNthAllocation(1);
     pxsvDiagnosticImpl* const d = pxuParseTopLevelExpressions(L"a, b % c", expressions, comments);
     EXPECT_TRUE(ut::fault::disarm());
-    EXPECT_EQ(d, nullptr);
+    EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d));
     EXPECT_TRUE(expressions.empty());
     EXPECT_TRUE(comments.empty());
+    pxsvDiscardDiagnostic(d);
 }
 
 TEST(TopLevelSplit, WideSplitUnderEveryAllocationFailure) {
@@ -247,15 +250,10 @@ TEST(TopLevelSplit, WideSplitUnderEveryAllocationFailure) {
             pxsvDiagnosticImpl* const d = pxu::testing::withCxxFailures(
                 [&] { return pxuParseTopLevelExpressions(wide, expressions, comments); });
             if (d == nullptr) {
-                // Success, or no parser object at all (then nothing was found).
-                EXPECT_FALSE(refused && !ut::fault::fired());
-                if (ut::fault::fired()) {
-                    EXPECT_TRUE(expressions.empty());
-                    EXPECT_TRUE(comments.empty());
-                } else {
-                    EXPECT_EQ(expressions, (WStrings{L"a", L"b(1)", L"[1 2; 3]"}));
-                    EXPECT_EQ(comments, (WStrings{L"% c"}));
-                }
+                // Success is only ever the whole answer: a failure never reads as "nothing".
+                EXPECT_FALSE(refused);
+                EXPECT_EQ(expressions, (WStrings{L"a", L"b(1)", L"[1 2; 3]"}));
+                EXPECT_EQ(comments, (WStrings{L"% c"}));
             } else {
                 std::string const id = pxsvGetDiagnosticItemId(d, 0);
                 if (ut::fault::fired()) {
