@@ -134,10 +134,10 @@ TEST(PxuEval, BadUsage) {
         {{"eval", "--set", "1x=2", "1"}, "", "--set needs NAME=EXPR"},
         {{"eval", "--set", "end=2", "1"}, "", "--set needs NAME=EXPR"},
         {{"eval", "1", "2"}, "", "give one expression"},
-        {{"eval", "--outputs", "-1", "1"}, "", "--outputs needs a count"},
+        {{"eval", "--outputs", "-1", "1"}, "", "bad --outputs '-1'"},
         {{"eval", "--outputs", "x", "1"}, "", "outputs"},
         {{"eval", "--frobnicate", "1"}, "", "unknown option --frobnicate"},
-        {{"eval", "--wide", "'\xFF'"}, "", "not valid UTF-8"},
+        {{"eval", "--wide", "'\xFF'"}, "", "argument 3 is not UTF-8 at byte offset 1"},
     });
     PxuResult const help = runPxu({"eval", "--help"});
     EXPECT_EQ(help.exitCode, 0);

@@ -67,15 +67,19 @@ struct TempFile {
     ~TempFile() { std::remove(path.c_str()); }
 };
 
-// Runs the tool with args and input on standard input; stdoutPath replaces the captured output.
-inline PxuResult runPxu(std::vector<std::string> const& args, std::string const& input = {},
-                        char const* stdoutPath = nullptr) {
-    TempFile in(input);
+// Runs the tool with args and standard input opened from stdinPath (any path, a directory too),
+// or closed when stdinPath is null; stdoutPath replaces the captured output.
+inline PxuResult runPxuOn(std::vector<std::string> const& args, char const* stdinPath,
+                          char const* stdoutPath = nullptr) {
     TempFile out;
     TempFile err;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.path.c_str(), O_RDONLY, 0);
+    if (stdinPath != nullptr) {
+        posix_spawn_file_actions_addopen(&actions, 0, stdinPath, O_RDONLY, 0);
+    } else {
+        posix_spawn_file_actions_addclose(&actions, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 1, stdoutPath ? stdoutPath : out.path.c_str(),
                                      O_WRONLY | O_TRUNC, 0);
     posix_spawn_file_actions_addopen(&actions, 2, err.path.c_str(), O_WRONLY | O_TRUNC, 0);
@@ -101,6 +105,13 @@ inline PxuResult runPxu(std::vector<std::string> const& args, std::string const&
     r.out = readWholeFile(out.path);
     r.err = readWholeFile(err.path);
     return r;
+}
+
+// Runs the tool with args and input on standard input; stdoutPath replaces the captured output.
+inline PxuResult runPxu(std::vector<std::string> const& args, std::string const& input = {},
+                        char const* stdoutPath = nullptr) {
+    TempFile in(input);
+    return runPxuOn(args, in.path.c_str(), stdoutPath);
 }
 
 // The command line and standard input of a run, for SCOPED_TRACE.

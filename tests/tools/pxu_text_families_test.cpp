@@ -343,8 +343,6 @@ TEST(PxuMangle, NamesAndLists) {
         {{"mangle", "--prefix", "sig", "\xCE\xA9x"}, "", "sig__x\n"},
         // Unicode escapes are read as the characters they stand for.
         {{"mangle", "--prefix", "sig", "\\u0100y", "\\u00e9"}, "", "sig__y\nsig___\n"},
-        // A byte that starts no UTF-8 sequence is the character of the same value (U+00FF).
-        {{"mangle", "--prefix", "sig", "\xFF"}, "", "sig___\n"},
         {{"mangle", "--prefix", "my-sig", "2nd"}, "", "my_sig_2nd\n"},
         {{"mangle", "2nd", "", "-x", "[a,b]"}, "", "_2nd\n_\n__x\n__a_b_\n"},
         {{"mangle", rep('a', 70)}, "", rep('a', 63) + "\n"},
@@ -443,6 +441,8 @@ TEST(PxuMangle, BadUsage) {
     expectUsageErrors({
         {{"mangle", "--prefix"}, "", "--prefix"},
         {{"mangle", "--bogus", "a"}, "", "--bogus"},
+        // Text that is not UTF-8 is refused before the names are mangled.
+        {{"mangle", "--prefix", "sig", "\xFF"}, "", "argument 4 is not UTF-8 at byte offset 0"},
     });
 }
 

@@ -6,27 +6,13 @@
 
 #include "pxsv/diagnostic.hpp"
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-int parseCount(std::string const& text, char const* what) {
-    char const* const start = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    long const value = std::strtol(start, &end, 10);
-    if (end == start || *end != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX) {
-        throw pxu_tool::UsageError(std::string("bad ") + what + " '" + text +
-                                   "' (expected an integer; -1 as a maximum: no limit)");
-    }
-    return static_cast<int>(value);
-}
 
 void run(CLI::App const& app, bool json) {
     std::vector<std::string> const args = pxu_tool::verbatimArguments(app);
@@ -36,7 +22,8 @@ void run(CLI::App const& app, bool json) {
     char const* const names[] = {"OUT", "MAXOUT", "IN", "MININ", "MAXIN"};
     int n[5];
     for (std::size_t i = 0; i < 5; ++i) {
-        n[i] = parseCount(args[i], names[i]);
+        n[i] = static_cast<int>(pxu_tool::parseWholeNumber(args[i], names[i], INT_MIN, INT_MAX,
+                                                           "; -1 as a maximum: no limit"));
     }
     pxsvDiagnosticImpl* d = pxCheckNumArgs(n[0], n[1], n[2], n[3], n[4]);
     if (json) {

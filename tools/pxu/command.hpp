@@ -4,9 +4,11 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct pxsvDiagnosticImpl;
@@ -35,12 +37,57 @@ struct Registrar {
 void failOnDiagnostic(pxsvDiagnosticImpl* d);
 // Writes j to stdout as one line of JSON.
 void printJson(nlohmann::json const& j);
-// All lines of the stream, without their line ends ("\r\n" or "\n").
+
+// ---- Input. Every text a subcommand takes passes one check, so a subcommand has it by taking
+// its texts the shared way: main() checks every command-line word (arguments and option values)
+// before the options are read, and standard input is read only through readStandardInput,
+// readLines or singleTextArgument (single_text.hpp), which check it as well. Never read std::cin
+// directly. Text that is not UTF-8 (fl/utf_internal.hpp's rules: no overlong forms, surrogates
+// or values above U+10FFFF) or that holds a NUL is bad usage, exit code 2, with the byte offset;
+// a standard input that cannot be read (closed, a directory, a read error) is a reported
+// failure, exit code 1, never empty input.
+
+// Throws UsageError "<where> is not UTF-8 at byte offset N" or "<where> holds a NUL at byte
+// offset N" for the first such byte of text (offsets from 0); returns when text is clean.
+void checkInputText(std::string_view text, std::string const& where);
+// All of standard input, checked with checkInputText. Throws Failure when it cannot be read.
+std::string readStandardInput();
+// All lines of the stream, without their line ends ("\r\n" or "\n"). std::cin is read with
+// readStandardInput; another stream is read whole, checked the same way (Failure on a stream
+// error).
 std::vector<std::string> readLines(std::istream& in);
+
+// ---- Messages. Diagnostics never echo a long input whole.
+
+// Longest excerpt of a user's text that a message quotes.
+inline constexpr std::size_t kExcerptBytes = 64;
+// Text for quoting in a message: all of it when it has at most kExcerptBytes bytes; otherwise
+// the window of about kExcerptBytes bytes around byte offset pos (clamped to the text), cut at
+// character boundaries, with "[... N bytes]" where bytes were left out.
+std::string excerpt(std::string_view text, std::size_t pos = 0);
+// message with every line longer than kMessageLineBytes cut to its head and tail around
+// "[... N bytes]". main() passes every diagnostic it prints through it, so a library or host
+// message that quotes a whole input stays short as well.
+inline constexpr std::size_t kMessageLineBytes = 240;
+std::string shortenMessage(std::string_view message);
+
+// ---- Numbers a user types. Every count, index or limit is read with these, so none reaches
+// an allocation unbounded.
+
+// The whole number in text (decimal digits after an optional sign, nothing else) when it lies in
+// [min, max]; otherwise throws UsageError "bad <what> '<text>' (expected a whole number from
+// <min> to <max><hint>)".
+long long parseWholeNumber(std::string const& text, std::string const& what, long long min,
+                           long long max, std::string const& hint = {});
+// Adds the option name (e.g. "--outputs") to app, read with parseWholeNumber into target; target
+// keeps its value when the option is not given.
+CLI::Option* addWholeNumberOption(CLI::App& app, std::string const& name, int& target,
+                                  std::string const& help, int min, int max);
 // The shortest decimal text that reads back as exactly value ("0.1", "1500", "-0"); "inf",
 // "-inf" and "nan" for the values that are not finite.
 std::string doubleText(double value);
-// UTF-8 to UTF-16 units and back, for wide-text commands; ill-formed input throws UsageError.
+// UTF-8 to UTF-16 units and back, for wide-text commands; ill-formed input throws UsageError
+// (input text is checked before, so that is a fault of a text the tool made).
 std::wstring toWide(std::string const& utf8);
 std::string toUtf8(std::wstring const& utf16);
 

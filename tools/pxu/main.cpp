@@ -2,16 +2,22 @@
 #include "command.hpp"
 
 #include <fl/except.hpp>
+#include <fl/utf_internal.hpp>
 #include <pxsv/conversion.hpp>
 #include <pxsv/diagnostic.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <istream>
+#include <iterator>
 #include <map>
 
 namespace pxu_tool {
@@ -25,6 +31,22 @@ struct Family {
 std::map<std::string, Family>& families() {
     static std::map<std::string, Family> registry;
     return registry;
+}
+
+// Whether the process started with a standard input. Taken before main() runs, so that a file the
+// tool opens later cannot take descriptor 0 and pass for it.
+bool const standardInputOpen = fcntl(STDIN_FILENO, F_GETFD) != -1;
+
+// The first character boundary at or after pos (a byte that is no UTF-8 continuation byte).
+std::size_t boundaryAtOrAfter(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0u) == 0x80u) {
+        ++pos;
+    }
+    return pos;
+}
+
+std::string leftOut(std::size_t bytes) {
+    return "[... " + std::to_string(bytes) + " bytes]";
 }
 
 } // namespace
@@ -50,16 +72,143 @@ void printJson(nlohmann::json const& j) {
     std::cout << j.dump() << '\n';
 }
 
-std::vector<std::string> readLines(std::istream& in) {
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+void checkInputText(std::string_view text, std::string const& where) {
+    char const* const begin = text.data();
+    char const* const end = begin + text.size();
+    for (char const* p = begin; p < end;) {
+        if (*p == '\0') {
+            throw UsageError(where + " holds a NUL at byte offset " + std::to_string(p - begin));
         }
-        lines.push_back(std::move(line));
+        if (static_cast<unsigned char>(*p) < 0x80u) {
+            ++p;
+            continue;
+        }
+        char32_t cp = 0;
+        std::size_t const length = fl::utf::decodeUtf8(p, end, cp);
+        if (length == 0) {
+            throw UsageError(where + " is not UTF-8 at byte offset " + std::to_string(p - begin));
+        }
+        p += length;
+    }
+}
+
+std::string readStandardInput() {
+    if (!standardInputOpen) {
+        throw Failure("pxu: cannot read standard input: it is closed");
+    }
+    std::string text;
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t const n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0) {
+            text.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            throw Failure(std::string("pxu: cannot read standard input: ") + std::strerror(errno));
+        }
+    }
+    checkInputText(text, "standard input");
+    return text;
+}
+
+std::vector<std::string> readLines(std::istream& in) {
+    std::string text;
+    if (&in == &std::cin) {
+        text = readStandardInput();
+    } else {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) {
+            throw Failure("pxu: cannot read the input");
+        }
+        checkInputText(text, "the input");
+    }
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t const nl = text.find('\n', start);
+        std::size_t const stop = nl == std::string::npos ? text.size() : nl;
+        std::size_t const length = stop - start;
+        bool const cr = length > 0 && text[stop - 1] == '\r';
+        lines.push_back(text.substr(start, cr ? length - 1 : length));
+        start = stop + 1;
     }
     return lines;
+}
+
+std::string excerpt(std::string_view text, std::size_t pos) {
+    if (text.size() <= kExcerptBytes) {
+        return std::string(text);
+    }
+    pos = std::min(pos, text.size());
+    std::size_t first = pos - std::min(pos, kExcerptBytes / 2);
+    std::size_t const last = std::min(text.size(), first + kExcerptBytes);
+    first = last - kExcerptBytes; // a window near the end starts earlier
+    std::size_t const from = boundaryAtOrAfter(text, first);
+    std::size_t const to = boundaryAtOrAfter(text, last);
+    std::string out;
+    if (from > 0) {
+        out += leftOut(from);
+    }
+    out.append(text.substr(from, to - from));
+    if (to < text.size()) {
+        out += leftOut(text.size() - to);
+    }
+    return out;
+}
+
+std::string shortenMessage(std::string_view message) {
+    std::string out;
+    for (std::size_t start = 0; start <= message.size();) {
+        std::size_t const nl = message.find('\n', start);
+        std::size_t const stop = nl == std::string_view::npos ? message.size() : nl;
+        std::string_view const line = message.substr(start, stop - start);
+        if (line.size() <= kMessageLineBytes) {
+            out.append(line);
+        } else {
+            std::size_t const head = boundaryAtOrAfter(line, kMessageLineBytes / 2);
+            std::size_t const tail = boundaryAtOrAfter(line, line.size() - kMessageLineBytes / 2);
+            out.append(line.substr(0, head));
+            out += leftOut(tail - head);
+            out.append(line.substr(tail));
+        }
+        if (nl == std::string_view::npos) {
+            break;
+        }
+        out += '\n';
+        start = nl + 1;
+    }
+    return out;
+}
+
+long long parseWholeNumber(std::string const& text, std::string const& what, long long min,
+                           long long max, std::string const& hint) {
+    std::size_t const digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    bool ok = text.size() > digits &&
+              std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(),
+                          [](char c) { return c >= '0' && c <= '9'; });
+    long long value = 0;
+    if (ok) {
+        errno = 0;
+        value = std::strtoll(text.c_str(), nullptr, 10);
+        ok = errno != ERANGE && value >= min && value <= max;
+    }
+    if (!ok) {
+        throw UsageError("bad " + what + " '" + excerpt(text) + "' (expected a whole number from " +
+                         std::to_string(min) + " to " + std::to_string(max) + hint + ")");
+    }
+    return value;
+}
+
+CLI::Option* addWholeNumberOption(CLI::App& app, std::string const& name, int& target,
+                                  std::string const& help, int min, int max) {
+    CLI::Option* const option = app.add_option_function<std::string>(
+        name,
+        [&target, name, min, max](std::string const& text) {
+            target = static_cast<int>(parseWholeNumber(text, name, min, max));
+        },
+        help);
+    option->type_name("N");
+    return option;
 }
 
 std::string doubleText(double value) {
@@ -129,17 +278,34 @@ std::string unknownCommandMessage(CLI::App& app, int argc, char** argv) {
     return "";
 }
 
+// Writes one diagnostic line (or lines) to stderr, long lines shortened.
+void report(char const* prefix, std::string_view message) {
+    std::cerr << prefix << pxu_tool::shortenMessage(message) << '\n';
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Every command-line word is text; one check before the options are read.
+    try {
+        for (int i = 1; i < argc; ++i) {
+            pxu_tool::checkInputText(argv[i], "argument " + std::to_string(i));
+        }
+    } catch (pxu_tool::UsageError const& e) {
+        report("pxu: ", e.what());
+        return 2;
+    }
     CLI::App app{"pxu: Plexa utility library tool"};
     app.require_subcommand(1);
+    app.failure_message([](CLI::App const* a, CLI::Error const& e) {
+        return pxu_tool::shortenMessage(CLI::FailureMessage::simple(a, e));
+    });
     for (auto& [name, family] : pxu_tool::families()) {
         CLI::App* sub = app.add_subcommand(name, family.description);
         family.setup(*sub);
     }
     if (std::string const unknown = unknownCommandMessage(app, argc, argv); !unknown.empty()) {
-        std::cerr << "pxu: " << unknown << '\n';
+        report("pxu: ", unknown);
         return 2;
     }
     try {
@@ -154,16 +320,16 @@ int main(int argc, char** argv) {
         app.exit(e);
         return 2;
     } catch (pxu_tool::UsageError const& e) {
-        std::cerr << "pxu: " << e.what() << '\n';
+        report("pxu: ", e.what());
         return 2;
     } catch (pxu_tool::Failure const& e) {
-        std::cerr << e.what() << '\n';
+        report("", e.what());
         return 1;
     } catch (fl::except::IException const& e) {
-        std::cerr << e.what() << '\n';
+        report("", e.what());
         return 1;
     } catch (std::exception const& e) {
-        std::cerr << "pxu: " << e.what() << '\n';
+        report("pxu: ", e.what());
         return 1;
     }
     // Data that never reached stdout (a full disk, a closed pipe) is a failure, not a success.

@@ -4,9 +4,7 @@
 
 #include "px_utility/core_util/names.hpp"
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -65,18 +63,6 @@ void runCheck(CLI::App const& app, Options const& opts) {
 
 // ---- list-field
 
-unsigned int parseIndex(std::string const& text) {
-    char const* const start = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    unsigned long const value = std::strtoul(start, &end, 10);
-    if (text.empty() || text[0] == '-' || text[0] == '+' || end == start || *end != '\0' ||
-        errno == ERANGE || value > UINT_MAX) {
-        throw pxu_tool::UsageError("bad INDEX '" + text + "' (expected 0, 1, 2, ...)");
-    }
-    return static_cast<unsigned int>(value);
-}
-
 char const* statusWord(GetKorvaListFieldStatus status) {
     switch (status) {
     case pxuListFieldNotFound:
@@ -94,7 +80,8 @@ void runListField(CLI::App const& app, Options const& opts) {
     if (args.size() != 2) {
         throw pxu_tool::UsageError("list-field takes a LIST and an INDEX (see --help)");
     }
-    unsigned int const index = parseIndex(args[1]);
+    auto const index =
+        static_cast<unsigned int>(pxu_tool::parseWholeNumber(args[1], "INDEX", 0, UINT_MAX));
     char field[kPxuMaxKvNameLength + 1] = "";
     GetKorvaListFieldStatus const status =
         pxuGetKorvaListField(args[0].c_str(), index, field, opts.waive);

@@ -21,7 +21,7 @@ inline std::vector<std::string> verbatimArguments(CLI::App const& sub) {
     std::vector<std::string> args = sub.remaining();
     for (std::string const& arg : args) {
         if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-            throw UsageError("unknown option " + arg + " (see --help)");
+            throw UsageError("unknown option " + excerpt(arg) + " (see --help)");
         }
     }
     return args;

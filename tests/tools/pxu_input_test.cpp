@@ -1,0 +1,265 @@
+// pxu as a program: the input check every subcommand shares (UTF-8, NUL, unreadable standard
+// input), the short quotes of long input in diagnostics, and the bounds of typed counts.
+#include "tools/pxu_runner.hpp"
+
+#include "fl/utf_internal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using pxu::testing::describeRun;
+using pxu::testing::expectUsageErrors;
+using pxu::testing::PxuResult;
+using pxu::testing::rep;
+using pxu::testing::runPxu;
+using pxu::testing::runPxuOn;
+using pxu::testing::UsageCase;
+
+using Words = std::vector<std::string>;
+
+// Every subcommand that reads standard input when no text is given on the command line.
+std::vector<Words> const kStdinReaders = {
+    {"checksum"},
+    {"path", "decode"},
+    {"path", "normal"},
+    {"path", "levels"},
+    {"path", "model"},
+    {"path", "strip"},
+    {"path", "block"},
+    {"path", "escape"},
+    {"expr", "number"},
+    {"expr", "empty-matrix"},
+    {"expr", "empty-string"},
+    {"expr", "no-strs"},
+    {"expr", "vector"},
+    {"mangle"},
+    {"split"},
+    {"parse"},
+    {"struct-ref"},
+    {"eval"},
+};
+
+// Every subcommand that takes texts as arguments, with the arguments that come before the text
+// (a text the check must see wherever it stands).
+std::vector<Words> const kArgumentReaders = {
+    {"checksum", "--text"},
+    {"checksum", "--wtext"},
+    {"path", "encode"},
+    {"path", "encode", "a", "b"},
+    {"path", "decode"},
+    {"path", "normal", "--narrow"},
+    {"path", "levels"},
+    {"path", "model"},
+    {"path", "strip"},
+    {"path", "block"},
+    {"path", "escape"},
+    {"expr", "number"},
+    {"expr", "empty-matrix"},
+    {"expr", "empty-string"},
+    {"expr", "no-strs"},
+    {"expr", "vector"},
+    {"mangle"},
+    {"mangle", "--prefix"},
+    {"revision"},
+    {"release-version", "parse"},
+    {"release-version", "compare", "1.0"},
+    {"names", "check"},
+    {"names", "list-field"},
+    {"names", "count"},
+    {"names", "c-ident"},
+    {"split"},
+    {"parse"},
+    {"struct-ref"},
+    {"eval"},
+    {"eval", "--set"},
+};
+
+// Ill-formed texts and the byte offset the diagnostic must name.
+struct BadText {
+    std::string text;
+    std::size_t offset;
+    char const* what;
+};
+
+std::vector<BadText> const kBadTexts = {
+    {"a\xFF"
+     "b",
+     1, "is not UTF-8"},
+    {"\x80", 0, "is not UTF-8"},                     // a continuation byte alone
+    {"ab\xC0\xAF", 2, "is not UTF-8"},               // overlong '/'
+    {"\xE2\x82\xAC\xED\xA0\x80", 3, "is not UTF-8"}, // a surrogate after a euro sign
+    {"\xF4\x90\x80\x80", 0, "is not UTF-8"},         // above U+10FFFF
+    {"abc\xE2\x82", 3, "is not UTF-8"},              // cut at the end
+    {std::string("a, b\0, c", 8), 4, "holds a NUL"},
+    {std::string("\0", 1), 0, "holds a NUL"},
+};
+
+TEST(PxuInput, StandardInputThatIsNotUtf8OrHoldsANulIsBadUsage) {
+    std::vector<UsageCase> cases;
+    for (Words const& command : kStdinReaders) {
+        for (BadText const& bad : kBadTexts) {
+            // checksum reads "kind argument" lines: the offset counts the kind as well.
+            bool const checksum = command.front() == "checksum";
+            std::string const input = (checksum ? "text " : "") + bad.text + "\n";
+            std::size_t const offset = bad.offset + (checksum ? 5 : 0);
+            cases.push_back({command, input,
+                             std::string("pxu: standard input ") + bad.what + " at byte offset " +
+                                 std::to_string(offset) + "\n"});
+        }
+    }
+    expectUsageErrors(cases);
+}
+
+TEST(PxuInput, ArgumentsThatAreNotUtf8AreBadUsage) {
+    std::vector<UsageCase> cases;
+    for (Words const& command : kArgumentReaders) {
+        for (BadText const& bad : kBadTexts) {
+            if (bad.text.find('\0') != std::string::npos) {
+                continue; // a command-line word cannot hold a NUL
+            }
+            Words args = command;
+            args.push_back(bad.text);
+            cases.push_back({args, "",
+                             "pxu: argument " + std::to_string(args.size()) + " " + bad.what +
+                                 " at byte offset " + std::to_string(bad.offset) + "\n"});
+        }
+    }
+    expectUsageErrors(cases);
+    // Well-formed non-ASCII text passes the check (the command may still refuse it on its
+    // merits, or for a missing argument).
+    for (Words const& command : kArgumentReaders) {
+        Words args = command;
+        args.push_back("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"); // U+00E9 U+20AC U+1F600
+        SCOPED_TRACE(describeRun(args, ""));
+        PxuResult const r = runPxu(args);
+        EXPECT_EQ(r.err.find("byte offset"), std::string::npos) << r.err;
+    }
+}
+
+TEST(PxuInput, UnreadableStandardInputIsAReportedFailure) {
+    struct Source {
+        char const* path; // null: standard input closed
+        char const* message;
+    };
+    Source const sources[] = {
+        {"/tmp", "pxu: cannot read standard input: Is a directory\n"},
+        {nullptr, "pxu: cannot read standard input: it is closed\n"},
+    };
+    for (Words const& command : kStdinReaders) {
+        for (Source const& source : sources) {
+            SCOPED_TRACE(describeRun(command, "") + " < " +
+                         (source.path != nullptr ? source.path : "(closed)"));
+            PxuResult const r = runPxuOn(command, source.path);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, source.message);
+        }
+    }
+    // An empty standard input is still empty input, not a failure.
+    PxuResult const empty = runPxuOn({"checksum"}, "/dev/null");
+    EXPECT_EQ(empty.exitCode, 0) << empty.err;
+    EXPECT_EQ(empty.out, "[0xD98C1DD4, 0x04B2008F, 0x980980E9, 0x7E42F8EC]\n");
+}
+
+// Whether text is well-formed UTF-8 (a quote cut inside a character would not be).
+bool isUtf8(std::string const& text) {
+    char const* p = text.data();
+    char const* const end = p + text.size();
+    while (p < end) {
+        char32_t cp = 0;
+        std::size_t const n = fl::utf::decodeUtf8(p, end, cp);
+        if (n == 0) {
+            return false;
+        }
+        p += n;
+    }
+    return true;
+}
+
+TEST(PxuMessages, LongInputIsQuotedInAShortWindow) {
+    std::size_t const n = 1 << 20; // far more than a message may quote
+    std::string const xs = rep('x', n);
+    std::string const zeros = rep('0', n);
+    struct Case {
+        Words args;
+        std::string input;
+        int exitCode;
+        std::vector<std::string> parts; // in the diagnostic, in order
+    };
+    std::vector<Case> const cases = {
+        // The window stands around the position of the fault.
+        {{"checksum"},
+         "bytes " + zeros + "0g" + zeros + "\n",
+         2,
+         {"line 1: bad hex bytes '[... 1048544 bytes]" + rep('0', 33) + "g" + rep('0', 30) +
+          "[... 1048546 bytes]'"}},
+        {{"checksum"}, "double 1.5" + xs + "\n", 2, {"line 1: bad double '1.5xxx", "xxx[... "}},
+        {{"checksum"},
+         "value [0x1," + rep(' ', n) + "0x2, 0x3, 0xZ]\n",
+         2,
+         {"bad checksum value '[... ", " bytes]   ", " 0x2, 0x3, 0xZ]' (expected"}},
+        {{"checksum"}, xs + " 1\n", 2, {"line 1: unknown item kind 'xxx", "xxx[... "}},
+        {{"eval", "--set", "x" + rep('y', 100000)}, "", 2, {"--set needs NAME=EXPR", "[... "}},
+        {{"path", "encode", "--sep", rep('s', 100000), "a"}, "", 2, {"--sep", "[... "}},
+        // Diagnostics of the library and the host that quote the input are cut as well.
+        {{"split"}, xs + "(", 1, {"could not read \"xxx", "[... ", "xxx(\"."}},
+        {{"eval"}, xs, 1, {"Undefined function or variable \"xxx", "[... ", "xxx\"."}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(describeRun(c.args, c.input.substr(0, 40)));
+        PxuResult const r = runPxu(c.args, c.input);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.out, "");
+        EXPECT_LT(r.err.size(), 600u) << r.err.substr(0, 600);
+        std::size_t at = 0;
+        for (std::string const& part : c.parts) {
+            at = r.err.find(part, at);
+            ASSERT_NE(at, std::string::npos) << part << " in " << r.err.substr(0, 600);
+        }
+    }
+    // A quote is cut at character boundaries, and a short text is quoted whole.
+    std::string const accents = rep('\xC3', 1) + "\xA9";
+    std::string longAccents;
+    for (int i = 0; i < 1000; ++i) {
+        longAccents += accents;
+    }
+    for (std::size_t offset = 0; offset < 4; ++offset) {
+        std::string const text = rep('1', offset) + longAccents;
+        SCOPED_TRACE(offset);
+        PxuResult const r = runPxu({"checksum", "--double", text});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(isUtf8(r.err)) << r.err;
+        EXPECT_LT(r.err.size(), 300u) << r.err;
+    }
+    PxuResult const whole = runPxu({"checksum", "--double", rep('z', 64)});
+    EXPECT_NE(whole.err.find("'" + rep('z', 64) + "'"), std::string::npos) << whole.err;
+}
+
+TEST(PxuNumbers, TypedCountsAreBoundedBeforeAnythingIsAllocated) {
+    expectUsageErrors({
+        {{"eval", "--outputs", "2147483647", "1"},
+         "",
+         "pxu: bad --outputs '2147483647' (expected a whole number from 0 to 65536)\n"},
+        {{"eval", "--outputs", "65537", "1"}, "", "bad --outputs '65537'"},
+        {{"eval", "--outputs", "99999999999999999999", "1"}, "", "bad --outputs"},
+        {{"eval", "--outputs", "-1", "1"}, "", "bad --outputs '-1'"},
+        {{"eval", "--outputs", "0x10", "1"}, "", "bad --outputs '0x10'"},
+        {{"eval", "--outputs", " 1", "1"}, "", "bad --outputs ' 1'"},
+        {{"eval", "--outputs", "", "1"}, "", "bad --outputs ''"},
+        {{"names", "list-field", "a", "4294967296"}, "", "bad INDEX '4294967296'"},
+        {{"args", "1", "2", "3", "4", "2147483648"}, "", "bad MAXIN '2147483648'"},
+    });
+    // The largest count is taken: the evaluation then answers for itself.
+    PxuResult const most = runPxu({"eval", "--outputs", "65536", "1"});
+    EXPECT_EQ(most.exitCode, 1);
+    EXPECT_NE(most.err.find("korva:in:ValueCount"), std::string::npos) << most.err;
+    PxuResult const three = runPxu({"eval", "--outputs", "+3", "size(zeros(2, 3, 4))"});
+    EXPECT_EQ(three.exitCode, 0) << three.err;
+    EXPECT_EQ(three.out, "[1] 1x1 double = 2\n[2] 1x1 double = 3\n[3] 1x1 double = 4\n");
+}
+
+} // namespace
