@@ -363,19 +363,25 @@ TEST_F(PxsvDiagnostic, WarningsReportEveryItemAndCauseInOrder) {
 // Every creation form returns null when its allocation fails, and leaves nothing behind.
 TEST_F(PxsvDiagnostic, CreationFailsLikeExhaustedMemory) {
     double const number = 1;
+    // The arguments are made outside the calls: only the calls meet C++ allocation failures.
+    korva::services::UnknownError const id;
+    std::string const text("text");
+    std::string const empty;
+    UserError const user;
+    PlainError const plain;
     std::vector<std::function<pxsvDiagnosticImpl*()>> const forms = {
-        [] { return pxsvCreateDiagnosticFromMessageID(korva::services::UnknownError()); },
-        [] { return pxsvCreateDiagnostic(korva::services::UnknownError(), "text"); },
-        [&] { return pxsvCreateDiagnostic(&number, 1, korva::services::UnknownError(), ""); },
+        [&] { return pxsvCreateDiagnosticFromMessageID(id); },
+        [&] { return pxsvCreateDiagnostic(id, text); },
+        [&] { return pxsvCreateDiagnostic(&number, 1, id, empty); },
         [] { return pxsvCreateDiagnosticFromIdAndMsg("a:b:c", "m"); },
         [] { return pxsvCreateDiagnosticFromIdAndMsg("a:b:c", L"m"); },
-        [] { return pxsvCreateDiagnosticFromIException(UserError(), true); },
-        [] { return pxsvCreateDiagnosticFromIException(PlainError(), true); },
+        [&] { return pxsvCreateDiagnosticFromIException(user, true); },
+        [&] { return pxsvCreateDiagnosticFromIException(plain, true); },
     };
     for (std::size_t i = 0; i < forms.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_GT(pxu::testing::forEachAllocationFailure([&] {
-                      pxsvDiagnosticImpl* d = forms[i]();
+                      pxsvDiagnosticImpl* d = pxu::testing::withCxxFailures(forms[i]);
                       EXPECT_EQ(d == nullptr, ut::fault::fired());
                       pxsvDiscardDiagnostic(d);
                   }),

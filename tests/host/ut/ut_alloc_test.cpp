@@ -415,4 +415,18 @@ TEST(FaultInjectionRunner, ReplacedCxxAllocatorKeepsAlignment) {
     ::operator delete(second);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The replaced allocator forwards to AddressSanitizer's own, which still tells new[] from new:
+// releasing an array with the single-object delete is reported.
+TEST(FaultInjectionRunner, AddressSanitizerStillSeesMismatchedReleases) {
+    static void* volatile sink = nullptr;
+    EXPECT_DEATH(
+        {
+            sink = new int[4];
+            delete static_cast<int*>(sink);
+        },
+        "alloc-dealloc-mismatch");
+}
+#endif
+
 } // namespace
