@@ -158,7 +158,7 @@ bool ElementTable::setProperty(std::size_t index, char const* name, vxArray cons
     if (conversion == nullptr) {
         throwError(korva::kcos::NoConversion(prop->getDataType().getID().str()));
     }
-    prop->setValue(object, conversion->toValue(value));
+    prop->setValue(object, value == nullptr ? COSValue() : conversion->toValue(value));
     return true;
 }
 

@@ -15,7 +15,7 @@
 // vxGetClassName of a kcos array gives its class name. vxGetPropertyShared and
 // vxSetPropertyShared on a kcos array read and write the named property of the object in
 // slot index through the type repository's conversion between "any" and the property's type
-// (no such property or an empty slot: null / host error).
+// (no such property or an empty slot: null / host error; a null value empties the property).
 //
 // Errors: the host error (pxsv::DiagnosticException) "korva:kcos:NotKCOS" when an array that
 // must be a kcos array is not, "korva:kcos:IndexOutOfRange" for a slot past the table,

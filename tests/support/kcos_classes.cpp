@@ -6,6 +6,7 @@
 #include "pxsv/diagnostic.hpp"
 
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -56,18 +57,27 @@ public:
     COSValue toValue(vxArray const* a) const override { return COSValue::ofArray(a); }
 };
 
-std::vector<kcos::COSMethodSpec> gainMethods() {
-    kcos::COSMethodSpec setGain;
-    setGain.name = "setGain";
-    setGain.body = [](int, vxArray* plhs[], int nrhs, vxArray const* const prhs[]) {
+// A method name(o, v) that sets property of o to v and returns o.
+kcos::COSMethodSpec setter(char const* name, char const* property) {
+    kcos::COSMethodSpec method;
+    method.name = name;
+    method.body = [property](int, vxArray* plhs[], int nrhs, vxArray const* const prhs[]) {
         if (nrhs != 2) {
             pxsvThrowIExceptionFromDiagnostic(
-                pxsvCreateDiagnosticFromIdAndMsg("test:kcos:Arguments", "setGain(o, v)"), nullptr);
+                pxsvCreateDiagnosticFromIdAndMsg("test:kcos:Arguments", "setter(o, v)"), nullptr);
         }
         vxArray* out = vxCreateSharedDataCopy(prhs[0]);
+        if (out == nullptr) {
+            throw std::bad_alloc();
+        }
         plhs[0] = out; // the dispatcher destroys it when the set throws
-        vxSetPropertyShared(out, 0, "Gain", prhs[1]);
+        vxSetPropertyShared(out, 0, property, prhs[1]);
     };
+    return method;
+}
+
+std::vector<kcos::COSMethodSpec> gainMethods() {
+    kcos::COSMethodSpec const setGain = setter("setGain", "Gain");
     kcos::COSMethodSpec failGain;
     failGain.name = "failGain";
     failGain.body = [](int, vxArray*[], int, vxArray const* const[]) {
@@ -128,7 +138,7 @@ KcosTestClasses const* makeClasses() {
                {prop("Gain", "double", COSValue::ofDouble(2.5))}, gainMethods()),
         userData,
         define("test.kcos.Record", "test.kcos", "Plexa.UserData",
-               {prop("Label", "string", COSValue::ofText("label"))}),
+               {prop("Label", "string", COSValue::ofText("label"))}, {setter("setLabel", "Label")}),
         blockPath,
         define("test.kcos.BlockPathChild", "Plexa", "Plexa.BlockPath", {}),
         define("test.kcos.TargetConfig", "Plexa.SoftwareTarget", "", {valueProp()}),

@@ -21,7 +21,8 @@ namespace pxu::testing {
 //   test.kcos.Gain            test.kcos                Plexa.KCOSValueBaseObject   Gain;
 //                                                      methods setGain(o, v) -> o, failGain(o)
 //   Plexa.UserData            Plexa                    -                           Value
-//   test.kcos.Record          test.kcos                Plexa.UserData              Label
+//   test.kcos.Record          test.kcos                Plexa.UserData              Label;
+//                                                      method setLabel(o, v) -> o
 //   Plexa.BlockPath           Plexa                    -                           Path
 //   test.kcos.BlockPathChild  Plexa                    Plexa.BlockPath             (none)
 //   test.kcos.TargetConfig    Plexa.SoftwareTarget     -                           Value

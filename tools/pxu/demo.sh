@@ -82,5 +82,12 @@ run names list-field 'a, b ,c' 1
 fails 1 args 2 1 0 0 -1
 section "Evaluation in a fresh workspace"
 run eval --set 'x=[1 2; 3 4]' 'x(end, :) * 2'
+section "Colours: standard names and indices, colour text, the shared cache"
+run color name red LightSeaGreen
+run color index 273
+run color text '[0.2, 0.4, 0.6]' RED
+run color text --by-bytes '[0.999 0.999 0.999]'
+fails 1 color text '[1., 0, 0]'
+run color stats --json '[0.5 0.5 0.25]' '[0.5;0.5;0.25]'
 
 exit $status
