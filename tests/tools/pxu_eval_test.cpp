@@ -128,6 +128,53 @@ TEST(PxuEval, EvaluationFailuresExitWithOne) {
     }
 }
 
+// The documented indentation of a display line: two spaces per level, "<N> " past 50 levels.
+std::string treeIndent(std::size_t depth) {
+    return depth <= 50 ? std::string(2 * depth, ' ') : "<" + std::to_string(depth) + "> ";
+}
+
+TEST(PxuEval, DeepValuesAreCopiedShownAndConvertedWithoutRecursion) {
+    // 200,000 levels: built by one assignment, copied privately by the evaluation, shown, and
+    // destroyed at the end, none of it by recursion.
+    std::size_t const n = 200000;
+    std::string fields = "s";
+    std::string display = "1x1 struct\n";
+    std::string json;
+    std::string jsonTail;
+    for (std::size_t d = 1; d <= n; ++d) {
+        fields += ".a";
+        display += treeIndent(d) + (d < n ? "a: 1x1 struct\n" : "a: 1x1 double = 1\n");
+        json += R"({"class":"struct","elements":[{"a":)";
+        jsonTail += R"(}],"fields":["a"],"size":[1,1]})";
+    }
+    json += R"({"class":"double","data":[1.0],"size":[1,1]})" + jsonTail + "\n";
+    // Cells and structures in turn: c{1}.a{1}.a ...
+    std::string mixed = "c";
+    std::string mixedDisplay = "1x1 cell\n";
+    for (std::size_t d = 1; d <= n; ++d) {
+        mixed += d % 2 == 1 ? "{1}" : ".a";
+        mixedDisplay += treeIndent(d) + (d % 2 == 1 ? "{1,1}: " : "a: ") +
+                        (d == n       ? "1x1 double = 1\n"
+                         : d % 2 == 1 ? "1x1 struct\n"
+                                      : "1x1 cell\n");
+    }
+    std::vector<ToolCase> const cases = {
+        {{"eval"}, fields + " = 1; s", display},
+        {{"eval", "--json"}, fields + " = 1; s", json},
+        {{"eval"}, mixed + " = 1; c", mixedDisplay},
+    };
+    for (ToolCase const& c : cases) {
+        SCOPED_TRACE(describeRun(c.args, c.input.substr(0, 20)));
+        PxuResult const r = runPxu(c.args, c.input);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        // Compared as a whole: a line-by-line difference of texts this long would not fit in
+        // memory.
+        EXPECT_TRUE(r.out == c.out) << r.out.substr(0, 2000);
+    }
+    PxuResult const help = runPxu({"eval", "--help"});
+    EXPECT_NE(help.out.find("starts with its depth as <N>"), std::string::npos) << help.out;
+}
+
 TEST(PxuEval, BadUsage) {
     expectUsageErrors({
         {{"eval", "--set", "x", "1"}, "", "--set needs NAME=EXPR"},
