@@ -195,6 +195,9 @@ struct BuiltinCall {
     Values& results;
 };
 using Builtin = void (*)(BuiltinCall& call);
+// complex(re, im) and sparse(i, j, v, m, n, nzmax) (in_eval_sparse_complex.cpp).
+void complexFn(BuiltinCall& call);
+void sparseFn(BuiltinCall& call);
 // The built-in of that name, or null.
 Builtin findBuiltin(std::string_view name) noexcept;
 

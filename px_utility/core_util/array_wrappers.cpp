@@ -1,10 +1,14 @@
-// Array wrappers: owning value-semantic wrappers of host arrays, cells, vectors and structures.
+// Array wrappers: owning value-semantic wrappers of host arrays, cells, vectors, structures and
+// kcos objects.
 #include "px_utility/core_util/array_wrappers.hpp"
 
 #include "px_utility/core_util/errors.hpp"
 
 #include "in/in_workspace.hpp"
+#include "kcos/kcos_array.hpp"
 #include "pxsv/conversion.hpp"
+#include "pxsv/diagnostic.hpp"
+#include "pxsv/korva_call.hpp"
 #include "pxsv/vx_services.hpp"
 #include "vx/vx_scope.hpp"
 
@@ -43,6 +47,24 @@ vxArray const* held(vxArrayWrapper const* w) noexcept {
 template <class Set> void putInto(matrix::unique_vxarray_ptr value, Set&& set) {
     set(value.get());
     (void)value.release(); // the container holds it now
+}
+
+// Runs functionName with inputs and one output, which the caller owns; a diagnostic is raised
+// as the host error.
+matrix::unique_vxarray_ptr callKorva(char const* functionName,
+                                     std::vector<vxArray const*> const& inputs) {
+    vxArray* out = nullptr;
+    pxsvDiagnosticImpl* d = pxsvFEVAL_NoThrow(1, &out, static_cast<int>(inputs.size()),
+                                              inputs.data(), functionName, true, nullptr);
+    if (d != nullptr) {
+        pxsvThrowIExceptionFromDiagnostic(d, nullptr);
+    }
+    return matrix::unique_vxarray_ptr(out);
+}
+
+// Element 0 of the kcos object that w holds (the host error when it holds none).
+kcos::COSInterfacePtr firstElement(vxKCOSWrapper const& w) {
+    return omGetArrayElement(w.getVxArray(), 0);
 }
 
 } // namespace
@@ -177,5 +199,174 @@ vxStructWithTimeWrapper::vxStructWithTimeWrapper(vxArray* a) noexcept
     : vxArrayWrapper(a, KeepScope{}) {}
 
 vxStructWithTimeWrapper::~vxStructWithTimeWrapper() = default;
+
+// ---- vxKCOSWrapper
+
+vxKCOSWrapper::vxKCOSWrapper(char const* className) {
+    callAndHold(className, {});
+}
+
+vxKCOSWrapper::~vxKCOSWrapper() = default;
+
+void vxKCOSWrapper::callAndHold(char const* functionName,
+                                std::vector<vxArray const*> const& inputs) {
+    // Korva outputs have scope 0 already; the move destroys the array held before.
+    static_cast<vxArrayWrapper&>(*this) = vxArrayWrapper(callKorva(functionName, inputs).release());
+}
+
+void vxKCOSWrapper::create(char const* functionName, unsigned int inputCount,
+                           vxArrayWrapper const* const* inputs) {
+    std::vector<vxArray const*> list;
+    list.reserve(inputCount);
+    for (unsigned int i = 0; i < inputCount; ++i) {
+        list.push_back(held(inputs[i]));
+    }
+    callAndHold(functionName, list);
+}
+
+void vxKCOSWrapper::create(vxArrayWrapper const* other) {
+    static_cast<vxArrayWrapper&>(*this) = vxArrayWrapper(sharedCopy(held(other)).release());
+}
+
+void vxKCOSWrapper::evalMemberFunction(char const* functionName, unsigned int argCount,
+                                       vxArrayWrapper const* args) {
+    std::vector<vxArray const*> list;
+    list.reserve(std::size_t{argCount} + 1);
+    list.push_back(getVxArray());
+    for (unsigned int i = 0; i < argCount; ++i) {
+        list.push_back(args[i].getVxArray());
+    }
+    callAndHold(functionName, list);
+}
+
+namespace {
+
+// Sets property name of element 0 of object to value (the object copies what it keeps), or
+// hands value to the setter member function when one is named.
+void setProperty(vxKCOSWrapper& object, vxArray* a, char const* name, vxArrayWrapper const& value,
+                 char const* setter) {
+    if (setter != nullptr) {
+        object.evalMemberFunction(setter, 1, &value);
+    } else {
+        vxSetPropertyShared(a, 0, name, value.getVxArray());
+    }
+}
+
+std::size_t checkedCount(int count, void const* items, char const* fn) {
+    if (count < 0 || (count > 0 && items == nullptr)) {
+        throw std::invalid_argument(std::string(fn) + ": a negative count or no items");
+    }
+    return static_cast<std::size_t>(count);
+}
+
+} // namespace
+
+void vxKCOSWrapper::setPropertyArray(char const* name, vxArrayWrapper const* value,
+                                     char const* setter) {
+    vxArrayWrapper const copy(sharedCopy(held(value)).release());
+    setProperty(*this, array(), name, copy, setter);
+}
+
+void vxKCOSWrapper::setPropertyString(char const* name, char const* text, char const* setter) {
+    vxArrayWrapper const value(vxCreateString(text));
+    setProperty(*this, array(), name, value, setter);
+}
+
+void vxKCOSWrapper::setPropertyString(char const* name, std::wstring const& text,
+                                      char const* setter) {
+    vxArrayWrapper const value(matrix::to_korva(matrix::create(text)));
+    setProperty(*this, array(), name, value, setter);
+}
+
+void vxKCOSWrapper::setPropertyDouble(char const* name, double const& value) {
+    vxArrayWrapper const v(vxCreateDoubleScalar(value));
+    vxSetPropertyShared(array(), 0, name, v.getVxArray());
+}
+
+void vxKCOSWrapper::setPropertyBoolean(char const* name, bool const& value) {
+    vxArrayWrapper const v(vxCreateLogicalScalar(value));
+    vxSetPropertyShared(array(), 0, name, v.getVxArray());
+}
+
+void vxKCOSWrapper::setPropertyArrayOfDoubles(char const* name, double const* values, int count) {
+    std::size_t const n = checkedCount(count, values, "setPropertyArrayOfDoubles");
+    vxArrayWrapper const v(vxCreateDoubleMatrix(1, n, vxReal));
+    double* data = vxGetPr(const_cast<vxArray*>(v.getVxArray())); // ours alone, just made
+    for (std::size_t i = 0; i < n; ++i) {
+        data[i] = values[i];
+    }
+    vxSetPropertyShared(array(), 0, name, v.getVxArray());
+}
+
+void vxKCOSWrapper::setPropertyCellArrayOfStrings(char const* name, char const* const* texts,
+                                                  int count) {
+    std::size_t const n = checkedCount(count, texts, "setPropertyCellArrayOfStrings");
+    std::uint64_t const dims[1] = {n};
+    vxCellArrayWrapper cell(1, dims);
+    for (std::size_t i = 0; i < n; ++i) {
+        cell.setCell(i, texts[i]);
+    }
+    vxSetPropertyShared(array(), 0, name, cell.getVxArray());
+}
+
+// ---- vxKCOSVectorWrapper
+
+vxKCOSVectorWrapper::vxKCOSVectorWrapper(std::uint64_t length, char const* className)
+    : vxArrayWrapper(
+          omCreateKCOSMatrix(1, static_cast<std::size_t>(length), kcos::COSNameID(className))),
+      length_(length) {}
+
+vxKCOSVectorWrapper::~vxKCOSVectorWrapper() = default;
+
+void vxKCOSVectorWrapper::setElement(std::uint64_t index, vxKCOSWrapper const& object) {
+    omSetArrayElement(array(), static_cast<std::size_t>(index), firstElement(object));
+}
+
+// ---- vxKCOSArrayWrapper
+
+namespace {
+
+std::vector<std::uint64_t> stridesOf(std::vector<std::uint64_t> const& dims) {
+    std::vector<std::uint64_t> strides(dims.size());
+    std::uint64_t m = 1;
+    for (std::size_t k = 0; k < dims.size(); ++k) {
+        strides[k] = m;
+        m *= dims[k];
+    }
+    return strides;
+}
+
+} // namespace
+
+vxKCOSArrayWrapper::vxKCOSArrayWrapper(std::vector<std::uint64_t> const& dims,
+                                       char const* className)
+    : vxArrayWrapper(omCreateKCOSArray(dims.size(), dims.data(), kcos::COSNameID(className))),
+      dims_(dims), strides_(stridesOf(dims)) {}
+
+vxKCOSArrayWrapper& vxKCOSArrayWrapper::operator=(vxKCOSArrayWrapper const& other) {
+    std::vector<std::uint64_t> dims = other.dims_;
+    std::vector<std::uint64_t> strides = other.strides_;
+    vxArrayWrapper::operator=(other);
+    dims_.swap(dims);
+    strides_.swap(strides);
+    return *this;
+}
+
+vxKCOSArrayWrapper::~vxKCOSArrayWrapper() = default;
+
+void vxKCOSArrayWrapper::setElement(std::vector<std::uint64_t> const& subscripts,
+                                    vxKCOSWrapper const& object) {
+    if (subscripts.size() < dims_.size()) {
+        throw std::out_of_range("vxKCOSArrayWrapper::setElement: fewer subscripts than extents");
+    }
+    std::uint64_t linear = 0;
+    for (std::size_t k = 0; k < dims_.size(); ++k) {
+        if (subscripts[k] >= dims_[k]) {
+            throw std::out_of_range("vxKCOSArrayWrapper::setElement: a subscript past its extent");
+        }
+        linear += subscripts[k] * strides_[k];
+    }
+    omSetArrayElement(array(), static_cast<std::size_t>(linear), firstElement(object));
+}
 
 } // namespace pxu

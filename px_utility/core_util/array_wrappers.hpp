@@ -1,4 +1,5 @@
-// Array wrappers: owning value-semantic wrappers of host arrays, cells, vectors and structures.
+// Array wrappers: owning value-semantic wrappers of host arrays, cells, vectors, structures and
+// kcos objects.
 #pragma once
 
 #include "px_utility/pxu_export.h"
@@ -8,6 +9,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -147,6 +149,107 @@ public:
     vxStructWithTimeWrapper& operator=(vxStructWithTimeWrapper const& other) = default;
     vxStructWithTimeWrapper& operator=(vxStructWithTimeWrapper&& other) noexcept = default;
     ~vxStructWithTimeWrapper() override;
+};
+
+// One kcos object (a 1-by-1 kcos array, or what a Korva function returned). The Korva calls
+// below run through the dispatcher with one output; a call that fails raises the host error
+// from its diagnostic (pxsvThrowIExceptionFromDiagnostic) and leaves the wrapper as it was.
+class PXU_EXPORT vxKCOSWrapper : public vxArrayWrapper {
+public:
+    // Empty.
+    vxKCOSWrapper() noexcept = default;
+    // Holds what the Korva function className (a class's constructor) returns for no inputs.
+    explicit vxKCOSWrapper(char const* className);
+    vxKCOSWrapper(vxKCOSWrapper const& other) = default;
+    vxKCOSWrapper(vxKCOSWrapper&& other) noexcept = default;
+    vxKCOSWrapper& operator=(vxKCOSWrapper const& other) = default;
+    vxKCOSWrapper& operator=(vxKCOSWrapper&& other) noexcept = default;
+    ~vxKCOSWrapper() override;
+
+    // Holds what functionName returns for the arrays of inputs[0..inputCount-1] (every one
+    // must hold an array; an empty one fails the call). The array held before is destroyed
+    // once the call succeeded.
+    void create(char const* functionName, unsigned int inputCount,
+                vxArrayWrapper const* const* inputs);
+    // Holds a shared-data copy of other's array (empty when other is empty or null),
+    // destroying the array held before.
+    void create(vxArrayWrapper const* other);
+    // Calls functionName(held object, args[0], ..., args[argCount-1]) (args: argCount
+    // contiguous wrappers); its output replaces the held object, which is destroyed.
+    void evalMemberFunction(char const* functionName, unsigned int argCount,
+                            vxArrayWrapper const* args);
+
+    // Property setters. With a setter name the value goes to that member function instead
+    // (evalMemberFunction(setter, value): its result replaces the held object; the property
+    // name is not used); otherwise property name of element 0 of the held object is set to
+    // a shared-data copy of the value (vxSetPropertyShared). The value arrays made here are
+    // destroyed before the call returns, also when it throws.
+    // The value is a shared-data copy of value's array (an empty or null value: none).
+    void setPropertyArray(char const* name, vxArrayWrapper const* value, char const* setter);
+    // The value is a character array of the text (UTF-8, or UTF-16 units).
+    void setPropertyString(char const* name, char const* text, char const* setter);
+    void setPropertyString(char const* name, std::wstring const& text, char const* setter);
+    // A double or logical scalar, set directly.
+    void setPropertyDouble(char const* name, double const& value);
+    void setPropertyBoolean(char const* name, bool const& value);
+    // A 1-by-count double row of values[0..count-1], set directly. A negative count, or a
+    // null values with a positive count, throws std::invalid_argument.
+    void setPropertyArrayOfDoubles(char const* name, double const* values, int count);
+    // A count-by-1 cell array whose cell i holds a character array of texts[i] (UTF-8; null:
+    // empty text), set directly. A negative count, or a null texts with a positive count,
+    // throws std::invalid_argument.
+    void setPropertyCellArrayOfStrings(char const* name, char const* const* texts, int count);
+
+private:
+    // Runs functionName with inputs and takes its output as the held object.
+    void callAndHold(char const* functionName, std::vector<vxArray const*> const& inputs);
+};
+
+// A 1-by-n kcos array of one class. Its elements live in a kcos element table that every
+// shared-data copy refers to (kcos arrays are reference objects): setting an element is seen
+// through the copies handed out before.
+class PXU_EXPORT vxKCOSVectorWrapper : public vxArrayWrapper {
+public:
+    // 1-by-length, every element empty. An unknown class raises the host error.
+    vxKCOSVectorWrapper(std::uint64_t length, char const* className);
+    vxKCOSVectorWrapper(vxKCOSVectorWrapper const& other) = default;
+    vxKCOSVectorWrapper(vxKCOSVectorWrapper&& other) noexcept = default;
+    vxKCOSVectorWrapper& operator=(vxKCOSVectorWrapper const& other) = default;
+    vxKCOSVectorWrapper& operator=(vxKCOSVectorWrapper&& other) noexcept = default;
+    ~vxKCOSVectorWrapper() override;
+
+    // Stores element 0 of object's array at index (zero-based). The host error when index is
+    // past the vector, object holds no kcos object or one of another class.
+    void setElement(std::uint64_t index, vxKCOSWrapper const& object);
+    std::uint64_t length() const noexcept { return length_; }
+
+private:
+    std::uint64_t length_ = 0;
+};
+
+// An N-dimensional kcos array of one class (reference elements as vxKCOSVectorWrapper).
+class PXU_EXPORT vxKCOSArrayWrapper : public vxArrayWrapper {
+public:
+    // Every element empty; strides are the column-major multipliers of dims (strides[0] = 1,
+    // strides[k] = dims[0] * ... * dims[k-1]). An unknown class raises the host error.
+    vxKCOSArrayWrapper(std::vector<std::uint64_t> const& dims, char const* className);
+    vxKCOSArrayWrapper(vxKCOSArrayWrapper const& other) = default;
+    vxKCOSArrayWrapper(vxKCOSArrayWrapper&& other) noexcept = default;
+    // Leaves this wrapper as it was when a copy cannot be made.
+    vxKCOSArrayWrapper& operator=(vxKCOSArrayWrapper const& other);
+    vxKCOSArrayWrapper& operator=(vxKCOSArrayWrapper&& other) noexcept = default;
+    ~vxKCOSArrayWrapper() override;
+
+    // Stores element 0 of object's array at the element of the zero-based subscripts (the
+    // first dims().size() entries are used). Fewer subscripts than extents, or a subscript at
+    // or past its extent, throws std::out_of_range; otherwise as vxKCOSVectorWrapper.
+    void setElement(std::vector<std::uint64_t> const& subscripts, vxKCOSWrapper const& object);
+    std::vector<std::uint64_t> const& dims() const noexcept { return dims_; }
+    std::vector<std::uint64_t> const& strides() const noexcept { return strides_; }
+
+private:
+    std::vector<std::uint64_t> dims_;
+    std::vector<std::uint64_t> strides_;
 };
 
 } // namespace pxu

@@ -8,6 +8,7 @@
 #include "vx/vx.hpp"
 
 #include "support/fault_injection.hpp"
+#include "support/kcos_classes.hpp"
 #include "support/vx_testing.hpp"
 
 #include <gtest/gtest.h>
@@ -58,10 +59,21 @@ template <> vxStructWrapper make<vxStructWrapper>() {
 template <> vxStructWithTimeWrapper make<vxStructWithTimeWrapper>() {
     return vxStructWithTimeWrapper(vxCreateStructMatrix(1, 1, 2, kFields));
 }
+template <> pxu::vxKCOSWrapper make<pxu::vxKCOSWrapper>() {
+    return pxu::vxKCOSWrapper(pxu::testing::kcosTestClasses().signal.getName().c_str());
+}
+template <> pxu::vxKCOSVectorWrapper make<pxu::vxKCOSVectorWrapper>() {
+    return pxu::vxKCOSVectorWrapper(3, pxu::testing::kcosTestClasses().node.getName().c_str());
+}
+template <> pxu::vxKCOSArrayWrapper make<pxu::vxKCOSArrayWrapper>() {
+    return pxu::vxKCOSArrayWrapper({2, 3}, pxu::testing::kcosTestClasses().node.getName().c_str());
+}
 
 template <class W> class WrapperOwnership : public ::testing::Test {};
-using WrapperClasses = ::testing::Types<vxArrayWrapper, vxCellArrayWrapper, vxDoubleVectorWrapper,
-                                        vxStructWrapper, vxStructWithTimeWrapper>;
+using WrapperClasses =
+    ::testing::Types<vxArrayWrapper, vxCellArrayWrapper, vxDoubleVectorWrapper, vxStructWrapper,
+                     vxStructWithTimeWrapper, pxu::vxKCOSWrapper, pxu::vxKCOSVectorWrapper,
+                     pxu::vxKCOSArrayWrapper>;
 TYPED_TEST_SUITE(WrapperOwnership, WrapperClasses, );
 
 static_assert(std::has_virtual_destructor_v<vxArrayWrapper>);

@@ -1,7 +1,12 @@
-// pxu checksum: folds numbers, texts, bytes and checksum values into a model checksum.
+// pxu checksum: folds numbers, texts, bytes, checksum values and host arrays (evaluated from
+// expression text) into a model checksum, optionally explaining the byte stream item by item.
 #include "command.hpp"
+#include "workspace_eval.hpp"
 
 #include "px_utility/core_util/checksum.hpp"
+#include "px_utility/core_util/checksum_observer.hpp"
+
+#include "vx/vx.hpp"
 
 #include <cerrno>
 #include <charconv>
@@ -16,7 +21,7 @@ namespace {
 
 // One item to fold, in the order given.
 struct Item {
-    std::string kind; // "double", "text", "wtext", "bytes" or "value"
+    std::string kind; // "double", "text", "wtext", "bytes", "value" or "array"
     std::string arg;
     std::string where; // for diagnostics: the option or the input line
 };
@@ -124,12 +129,176 @@ pxChecksumValue parseValue(Item const& item) {
     return value;
 }
 
-void feed(pxChecksumRec& rec, Item const& item) {
+// Prints each item fed: its offset in the stream, its kind, its value and its bytes in hex
+// (the first kHexShown of a longer item, then the count of the rest).
+class Explainer : public pxu::ChecksumObserver {
+public:
+    explicit Explainer(bool json) : json_(json) {}
+
+    void onItem(pxu::ChecksumItem const& item) override {
+        unsigned char bytes[kHexShown];
+        std::size_t const shown = bytesOf(item, bytes, kHexShown);
+        std::string hex;
+        for (std::size_t i = 0; i < shown; ++i) {
+            char two[4];
+            std::snprintf(two, sizeof two, i == 0 ? "%02x" : " %02x", bytes[i]);
+            hex += two;
+        }
+        if (item.size > shown) {
+            hex += " ... (" + std::to_string(item.size - shown) + " more)";
+        }
+        std::string const kind = kindText(item);
+        std::string const value = valueText(item);
+        if (json_) {
+            items_.push_back({{"offset", offset_},
+                              {"kind", kind},
+                              {"value", value},
+                              {"size", item.size},
+                              {"hex", hex}});
+        } else {
+            char head[32];
+            std::snprintf(head, sizeof head, "%10zu  %-6s  ", offset_, kind.c_str());
+            // Padded by characters (UTF-8 lead bytes), not bytes.
+            std::size_t width = 0;
+            for (char ch : value) {
+                width += (static_cast<unsigned char>(ch) & 0xC0u) != 0x80u ? 1 : 0;
+            }
+            std::string const padded =
+                width < kValueWidth ? value + std::string(kValueWidth - width, ' ') : value;
+            std::cout << head << padded << "  | " << hex << '\n';
+        }
+        offset_ += item.size;
+    }
+
+    nlohmann::json const& items() const noexcept { return items_; }
+
+private:
+    static constexpr std::size_t kHexShown = 32;
+    static constexpr std::size_t kValueWidth = 24;
+
+    static std::string kindText(pxu::ChecksumItem const& item) {
+        switch (item.kind) {
+        case pxu::ChecksumItemKind::kClassId:
+            return "class";
+        case pxu::ChecksumItemKind::kDouble:
+            return "double";
+        case pxu::ChecksumItemKind::kText:
+            return "text";
+        case pxu::ChecksumItemKind::kWideText:
+            return "wtext";
+        case pxu::ChecksumItemKind::kBytes:
+            return "bytes";
+        case pxu::ChecksumItemKind::kValue:
+            return "value";
+        }
+        return "?";
+    }
+
+    // Text in quotes, with quotes, backslashes and control characters escaped.
+    static std::string quoted(std::string const& text) {
+        std::string out = "'";
+        for (char ch : text) {
+            auto const u = static_cast<unsigned char>(ch);
+            if (ch == '\'' || ch == '\\') {
+                out += '\\';
+                out += ch;
+            } else if (u < 0x20 || u == 0x7F) {
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\x%02x", u);
+                out += esc;
+            } else {
+                out += ch;
+            }
+        }
+        return out + "'";
+    }
+
+    static std::string valueText(pxu::ChecksumItem const& item) {
+        switch (item.kind) {
+        case pxu::ChecksumItemKind::kClassId: {
+            static char const* const names[] = {
+                "unknown", "cell",   "struct",          "logical", "char",   "void",  "double",
+                "single",  "int8",   "uint8",           "int16",   "uint16", "int32", "uint32",
+                "int64",   "uint64", "function_handle", "opaque",  "object"};
+            return std::to_string(item.classId) + " " +
+                   (item.classId < std::size(names) ? names[item.classId] : "other");
+        }
+        case pxu::ChecksumItemKind::kDouble:
+            return pxu_tool::doubleText(item.number);
+        case pxu::ChecksumItemKind::kText:
+            return quoted(std::string(item.text, item.size));
+        case pxu::ChecksumItemKind::kWideText: {
+            std::wstring wide(item.wideText, item.size / 2);
+            std::string utf8;
+            try {
+                utf8 = pxu_tool::toUtf8(wide);
+            } catch (pxu_tool::UsageError const&) {
+                utf8 = "(not well-formed UTF-16)";
+            }
+            return quoted(utf8);
+        }
+        case pxu::ChecksumItemKind::kBytes:
+            return std::string(item.role != nullptr ? item.role : "raw") + ", " +
+                   std::to_string(item.size) + " bytes";
+        case pxu::ChecksumItemKind::kValue: {
+            auto const* w = static_cast<std::uint32_t const*>(item.bytes);
+            return pxChecksumValue(w[0], w[1], w[2], w[3]).toString();
+        }
+        }
+        return "";
+    }
+
+    bool json_;
+    std::size_t offset_ = 0;
+    nlohmann::json items_ = nlohmann::json::array();
+};
+
+// Reports an item the command fed itself to the explainer, if any.
+void report(Explainer* explainer, pxu::ChecksumItem item) {
+    if (explainer != nullptr) {
+        explainer->onItem(item);
+    }
+}
+
+pxu::ChecksumItem itemOf(pxu::ChecksumItemKind kind, std::size_t size) {
+    pxu::ChecksumItem item{};
+    item.kind = kind;
+    item.size = size;
+    return item;
+}
+
+// Evaluates the item's expression in a fresh workspace and folds its value.
+void feedArray(pxChecksumRec& rec, Item const& item, Explainer* explainer) {
+    pxu_tool::Workspace workspace;
+    pxu_tool::Results results(1);
+    try {
+        pxu_tool::evaluate(item.arg, workspace.ws, results);
+    } catch (pxu_tool::Failure const& e) {
+        throw pxu_tool::Failure(item.where + ": " + e.what());
+    }
+    if (results.arrays[0] == nullptr) {
+        badItem(item, "the expression '" + pxu_tool::excerpt(item.arg) + "' gives no value");
+    }
+    if (explainer != nullptr) {
+        pxuAddToChecksumObserved(rec, results.arrays[0], *explainer);
+    } else {
+        rec.addToChecksum(results.arrays[0]);
+    }
+}
+
+void feed(pxChecksumRec& rec, Item const& item, Explainer* explainer) {
     if (item.kind == "double") {
-        rec.addToChecksum(parseDouble(item));
+        double const value = parseDouble(item);
+        rec.addToChecksum(value);
+        pxu::ChecksumItem fed = itemOf(pxu::ChecksumItemKind::kDouble, 8);
+        fed.number = value;
+        report(explainer, fed);
     } else if (item.kind == "text") {
         // Texts hold no NUL: the tool's input check refuses it (command.hpp).
         rec.addToChecksum(item.arg.c_str());
+        pxu::ChecksumItem fed = itemOf(pxu::ChecksumItemKind::kText, item.arg.size());
+        fed.text = item.arg.c_str();
+        report(explainer, fed);
     } else if (item.kind == "wtext") {
         std::wstring wide;
         try {
@@ -138,14 +307,26 @@ void feed(pxChecksumRec& rec, Item const& item) {
             badItem(item, e.what());
         }
         rec.addToChecksum(wide.c_str());
+        pxu::ChecksumItem fed = itemOf(pxu::ChecksumItemKind::kWideText, 2 * wide.size());
+        fed.wideText = wide.c_str();
+        report(explainer, fed);
     } else if (item.kind == "bytes") {
         std::vector<unsigned char> const bytes = parseHexBytes(item);
         rec.addToChecksum(bytes.data(), bytes.size());
+        pxu::ChecksumItem fed = itemOf(pxu::ChecksumItemKind::kBytes, bytes.size());
+        fed.bytes = bytes.data();
+        report(explainer, fed);
     } else if (item.kind == "value") {
-        rec.addToChecksum(parseValue(item));
+        pxChecksumValue const value = parseValue(item);
+        rec.addToChecksum(value);
+        pxu::ChecksumItem fed = itemOf(pxu::ChecksumItemKind::kValue, 16);
+        fed.bytes = value.word;
+        report(explainer, fed);
+    } else if (item.kind == "array") {
+        feedArray(rec, item, explainer);
     } else {
         badItem(item, "unknown item kind '" + pxu_tool::excerpt(item.kind) +
-                          "' (expected double, text, wtext, bytes or value)");
+                          "' (expected double, text, wtext, bytes, value or array)");
     }
 }
 
@@ -181,9 +362,10 @@ std::string hexDigest(pxChecksumValue const& v) {
 struct ChecksumOptions {
     std::vector<CLI::Option*> itemOptions; // in the order of the kinds below
     bool json = false;
+    bool explain = false;
 };
 
-char const* const kKinds[] = {"double", "text", "wtext", "bytes", "value"};
+char const* const kKinds[] = {"double", "text", "wtext", "bytes", "value", "array"};
 
 void run(CLI::App const& app, ChecksumOptions const& opts) {
     std::vector<Item> items;
@@ -204,15 +386,22 @@ void run(CLI::App const& app, ChecksumOptions const& opts) {
     }
 
     pxChecksumRec rec;
+    std::unique_ptr<Explainer> explainer;
+    if (opts.explain) {
+        explainer = std::make_unique<Explainer>(opts.json);
+    }
     for (Item const& item : items) {
-        feed(rec, item);
+        feed(rec, item, explainer.get());
     }
     pxChecksumValue const value(rec.getValueAndReset());
     if (opts.json) {
-        pxu_tool::printJson(
-            {{"checksum", value.toString()},
-             {"words", {value.word[0], value.word[1], value.word[2], value.word[3]}},
-             {"md5", hexDigest(value)}});
+        nlohmann::json j = {{"checksum", value.toString()},
+                            {"words", {value.word[0], value.word[1], value.word[2], value.word[3]}},
+                            {"md5", hexDigest(value)}};
+        if (explainer) {
+            j["items"] = explainer->items();
+        }
+        pxu_tool::printJson(j);
     } else {
         std::cout << value.toString() << '\n';
     }
@@ -225,16 +414,24 @@ void setup(CLI::App& app) {
         "Fold a narrow text: its bytes without the terminator",
         "Fold a wide text: the UTF-8 argument as UTF-16 units, 2 bytes each, low byte first",
         "Fold raw bytes given as hex digits, two per byte (e.g. 00ff)",
-        "Fold a checksum value \"[0x..., 0x..., 0x..., 0x...]\": 16 bytes, words low byte first"};
+        "Fold a checksum value \"[0x..., 0x..., 0x..., 0x...]\": 16 bytes, words low byte first",
+        "Fold a host array: the value of the expression, evaluated in a fresh workspace "
+        "(e.g. {1, 'a', int8([1 2])}, struct('a', 1), sparse([1 2], [1 1], [3 4]), "
+        "complex(1, 2), @sin)"};
     for (std::size_t k = 0; k < std::size(kKinds); ++k) {
         CLI::Option* opt = app.add_option("--" + std::string(kKinds[k]), help[k]);
         // One value per occurrence, every occurrence kept, no splitting of "[...]" lists.
         opt->type_size(1)->expected(1)->allow_extra_args(false)->take_all();
-        opt->type_name(k == 0 ? "X" : (k == 3 ? "HEX" : (k == 4 ? "VALUE" : "T")));
+        opt->type_name(k == 0 ? "X" : k == 3 ? "HEX" : k == 4 ? "VALUE" : k == 5 ? "EXPR" : "T");
         opts->itemOptions.push_back(opt);
     }
     app.add_flag("--json", opts->json,
-                 "Print {\"checksum\":\"[...]\",\"words\":[...],\"md5\":\"<hex digest>\"}");
+                 "Print {\"checksum\":\"[...]\",\"words\":[...],\"md5\":\"<hex digest>\"} "
+                 "(with --explain also \"items\": [{\"offset\",\"kind\",\"value\",\"size\","
+                 "\"hex\"}])");
+    app.add_flag("--explain", opts->explain,
+                 "Before the checksum, print the byte stream item by item: offset, kind (class, "
+                 "double, text, wtext, bytes, value), value, and the bytes in hex (the first 32)");
     app.footer("Items are folded in the order given; options of different kinds may be mixed.\n"
                "Without item options, items are read from standard input, one per line:\n"
                "  double 1.5\n"
@@ -242,9 +439,11 @@ void setup(CLI::App& app) {
                "  wtext abc\n"
                "  bytes 00ff\n"
                "  value [0x00000000, 0x00000000, 0x00000000, 0x00000000]\n"
+               "  array {1, 'a'}  (a host expression, evaluated in a fresh workspace)\n"
                "Empty lines are skipped. Prints the checksum as [0x%08X, 0x%08X, 0x%08X, 0x%08X].\n"
-               "Exit status: 0 success, 1 standard input cannot be read, 2 a malformed item or "
-               "option, or input that is not UTF-8 or holds a NUL.");
+               "Exit status: 0 success, 1 an expression that fails or standard input that "
+               "cannot be read, 2 a malformed item or option, or input that is not UTF-8 or "
+               "holds a NUL.");
     CLI::App* self = &app;
     app.callback([self, opts] { run(*self, *opts); });
 }

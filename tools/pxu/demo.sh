@@ -58,6 +58,8 @@ run checksum --double 1.0 --bytes 000000000000f03f
 run checksum --text ab --wtext ab --value "[0x98500190, 0xB04FD23C, 0x7D3F96D6, 0x727FE128]" --json
 feed 'double 1.5\ntext model/sub\nwtext ∑ ok\nbytes 00ff' checksum
 fails 2 checksum --bytes 0g
+run checksum --array 'struct("gain", {2, int8(3)}, "name", "x")'
+run checksum --explain --text v1 --array '{1.5, "ab", sparse([1 2], [1 1], [3 4], 2, 2), complex(1, 2), @sin}'
 section "Block paths: a path into a referenced model, and back to one plain path"
 run path encode 'top/Ref|1' child sub/blk
 run path decode 'top/Ref~|1|child/sub/blk'
@@ -80,5 +82,12 @@ run names list-field 'a, b ,c' 1
 fails 1 args 2 1 0 0 -1
 section "Evaluation in a fresh workspace"
 run eval --set 'x=[1 2; 3 4]' 'x(end, :) * 2'
+section "Colours: standard names and indices, colour text, the shared cache"
+run color name red LightSeaGreen
+run color index 273
+run color text '[0.2, 0.4, 0.6]' RED
+run color text --by-bytes '[0.999 0.999 0.999]'
+fails 1 color text '[1., 0, 0]'
+run color stats --json '[0.5 0.5 0.25]' '[0.5;0.5;0.25]'
 
 exit $status

@@ -2,8 +2,7 @@
 // and shows the results.
 #include "command.hpp"
 #include "verbatim_args.hpp"
-
-#include "px_utility/core_util/kv_eval_util.hpp"
+#include "workspace_eval.hpp"
 
 #include "in/in_workspace.hpp"
 #include "vx/vx.hpp"
@@ -18,6 +17,9 @@
 
 namespace {
 
+using pxu_tool::Results;
+using pxu_tool::Workspace;
+
 // Most results one run may ask for: the places are allocated before the evaluation.
 constexpr int kMaxOutputs = 65536;
 
@@ -27,38 +29,6 @@ struct Options {
     bool wide = false;
     bool json = false;
 };
-
-// The fresh workspace of one run.
-struct Workspace {
-    inWorkSpace_tag* ws = in::createWorkspace("pxu eval");
-    Workspace() = default;
-    Workspace(Workspace const&) = delete;
-    Workspace& operator=(Workspace const&) = delete;
-    ~Workspace() { in::destroyWorkspace(ws); }
-};
-
-// The results of one evaluation, destroyed with it.
-struct Results {
-    int asked;                    // outputs asked for
-    std::vector<vxArray*> arrays; // the places: at least place 0
-    explicit Results(int n) : asked(n), arrays(static_cast<std::size_t>(n > 0 ? n : 1), nullptr) {}
-    Results(Results const&) = delete;
-    Results& operator=(Results const&) = delete;
-    ~Results() {
-        for (vxArray* a : arrays) {
-            vxDestroyArray(a);
-        }
-    }
-};
-
-void evaluate(Options const& opts, std::string const& text, inWorkSpace_tag* ws, Results& out) {
-    int const n = out.asked;
-    pxsvDiagnosticImpl* const d = opts.wide ? pxu::KVEvalUtil::EvalKorvaExpressionInDesiredWS(
-                                                  pxu_tool::toWide(text), ws, n, out.arrays.data())
-                                            : pxu::KVEvalUtil::EvalKorvaExpressionInDesiredWS(
-                                                  text.c_str(), ws, n, out.arrays.data());
-    pxu_tool::failOnDiagnostic(d);
-}
 
 // ---- Reading arrays
 
@@ -463,11 +433,11 @@ void run(CLI::App const& app, Options const& opts) {
                                        pxu_tool::excerpt(set, eq) + "'");
         }
         Results value(1);
-        evaluate(opts, set.substr(eq + 1), workspace.ws, value);
+        pxu_tool::evaluate(set.substr(eq + 1), workspace.ws, value, opts.wide);
         inAssignInDesiredWS(value.arrays[0], name.c_str(), workspace.ws);
     }
     Results results(opts.outputs);
-    evaluate(opts, text, workspace.ws, results);
+    pxu_tool::evaluate(text, workspace.ws, results, opts.wide);
     std::size_t const shown = results.arrays.size();
     std::ostringstream out;
     for (std::size_t i = 0; i < shown; ++i) {
@@ -511,7 +481,8 @@ void setup(CLI::App& app) {
         "with end and :, c{k}, s.f, assignments (x = ..., s.f = ..., x(i) = ..., "
         "[a, b] = f(...)) separated by ; and the built-ins size numel length ndims isempty "
         "class isfield fieldnames zeros ones cell struct true false pi Inf NaN eps double "
-        "single int8..uint64 logical char (host/in/EVAL.md). Example: pxu eval --set "
+        "single int8..uint64 logical char complex sparse (host/in/EVAL.md). Example: pxu eval "
+        "--set "
         "'x=[1 2; 3 4]' 'x(end, :) * 2'");
     CLI::App* const self = &app;
     app.callback([self, opts] { run(*self, *opts); });

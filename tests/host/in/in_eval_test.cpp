@@ -299,6 +299,74 @@ TEST(Eval, Builtins) {
     });
 }
 
+TEST(Eval, ComplexAndSparseConstructors) {
+    walkValues({
+        {"complex(1, 2)", "double 1x1 [1] i [2]"},
+        {"complex([1 2])", "double 1x2 [1 2] i [0 0]"},
+        {"complex([1 2], 3)", "double 1x2 [1 2] i [3 3]"},
+        {"complex(-1, [1; 2])", "double 2x1 [-1 -1] i [1 2]"},
+        {"complex(int8([1 2]), 2.7)", "int8 1x2 [1 2] i [3 3]"},
+        {"complex(5, uint16(7))", "uint16 1x1 [5] i [7]"},
+        {"complex(zeros(0, 3), 1)", "double 0x3 [] i []"},
+        {"complex(zeros(0, 3), [])",
+         "error korva:in:BadArgument: Invalid argument to \"complex\": the parts must have the "
+         "same size, or one of them be a scalar."},
+        {"{complex(1, 2)}", "cell 1x1 {double 1x1 [1] i [2]}"},
+        {"sparse([1 3], [2 2], [5 6])", "double 3x2 sparse [5 6] nzmax 2 ir [0 2] jc [0 0 2]"},
+        {"sparse([2 1 2], [1 1 1], [1 2 3], 2, 3)",
+         "double 2x3 sparse [2 4] nzmax 2 ir [0 1] jc [0 2 2 2]"},
+        {"sparse([1 2], [1 1], [1 -1], 2, 2, 4)",
+         "double 2x2 sparse [1 -1] nzmax 4 ir [0 1 0 0] jc [0 2 2]"},
+        {"sparse([1 1], [1 1], [1 -1], 2, 2)", "double 2x2 sparse [] nzmax 1 ir [0] jc [0 0 0]"},
+        {"sparse(1:3, 1, 7)", "double 3x1 sparse [7 7 7] nzmax 3 ir [0 1 2] jc [0 3]"},
+        {"sparse(2, 2, true, 2, 2)", "logical 2x2 sparse [1] nzmax 1 ir [1] jc [0 0 1]"},
+        {"sparse([1 1], [1 1], [true true])", "logical 1x1 sparse [1] nzmax 1 ir [0] jc [0 1]"},
+        {"sparse(1, 2, complex(0, 3))", "double 1x2 sparse [0] i [3] nzmax 1 ir [0] jc [0 0 1]"},
+        {"sparse(1, 1, int8(4))", "double 1x1 sparse [4] nzmax 1 ir [0] jc [0 1]"},
+        {"sparse([], [], [], 2, 3)", "double 2x3 sparse [] nzmax 1 ir [0] jc [0 0 0 0]"},
+        {"sparse([], [], [])", "double 0x0 sparse [] nzmax 1 ir [0] jc [0]"},
+        // Built and stored, but not computed with.
+        {"complex(1, 2) + 1",
+         "error korva:in:Unsupported: The expression evaluator does not support complex values."},
+        {"sparse(1, 1, 1) * 2",
+         "error korva:in:Unsupported: The expression evaluator does not support sparse arrays."},
+        {"[sparse(1, 1, 1), 1]",
+         "error korva:in:Unsupported: The expression evaluator does not support sparse arrays."},
+        {"complex('a')", "error korva:in:BadArgument: Invalid argument to \"complex\": the parts "
+                         "must be real, full numeric arrays."},
+        {"complex(complex(1, 2))", "error korva:in:BadArgument: Invalid argument to \"complex\": "
+                                   "the parts must be real, full numeric arrays."},
+        {"complex(int8(1), int16(2))",
+         "error korva:in:BadArgument: Invalid argument to \"complex\": the parts must be of one "
+         "class, or one of them double."},
+        {"complex([1 2], [1 2 3])",
+         "error korva:in:BadArgument: Invalid argument to \"complex\": the parts must have the "
+         "same size, or one of them be a scalar."},
+        {"complex()",
+         "error korva:in:NotEnoughInputs: Not enough input arguments for \"complex\"."},
+        {"sparse(0, 1, 1)", "error korva:in:BadArgument: Invalid argument to \"sparse\": row "
+                            "indices must be integers from 1 to 268435456."},
+        {"sparse(1, 1.5, 1)", "error korva:in:BadArgument: Invalid argument to \"sparse\": "
+                              "column indices must be integers from 1 to 268435456."},
+        {"sparse(3, 1, 1, 2, 2)", "error korva:in:BadArgument: Invalid argument to \"sparse\": "
+                                  "an index exceeds the size 2x2."},
+        {"sparse([1 2], [1 2 3], 1)",
+         "error korva:in:BadArgument: Invalid argument to \"sparse\": the indices and values "
+         "must have the same count, or be scalars."},
+        {"sparse([1 2], 1, [1 2], 2, 2, 1)",
+         "error korva:in:BadArgument: Invalid argument to \"sparse\": nzmax 1 is less than the 2 "
+         "stored values."},
+        {"sparse(1, 1, 1, 2)", "error korva:in:BadArgument: Invalid argument to \"sparse\": give "
+                               "both sizes m and n."},
+        {"sparse(1, 1, 'a')",
+         "error korva:in:BadArgument: Invalid argument to \"sparse\": the values must be a full "
+         "numeric or logical array (complex only as double)."},
+        {"sparse(1, 1, {1})",
+         "error korva:in:BadArgument: Invalid argument to \"sparse\": the values must be a full "
+         "numeric or logical array (complex only as double)."},
+    });
+}
+
 TEST(Eval, Errors) {
     walkValues({
         {"undefinedThing", "error korva:in:UndefinedName: Undefined function or variable "
@@ -761,6 +829,7 @@ TEST(Eval, AllocationFailuresReportOutOfMemory) {
         "1 + ",
         "undefinedName",
         "w = fieldnames(s); k = isfield(s, {'a', 'b'}); u = c(2:3)",
+        "p = sparse([2 1 2], [1 1 3], [4 5 6], 3, 3, 5); q = complex(int8([1 2]), 3); r = {p, q}",
     };
     char const* const setup = "x = [1 2; 3 4]; c = {1, 'two'}; s.a = 1";
     TempWorkspace t;
