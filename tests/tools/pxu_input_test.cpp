@@ -41,6 +41,8 @@ std::vector<Words> const kStdinReaders = {
     {"parse"},
     {"struct-ref"},
     {"eval"},
+    {"color", "name"},
+    {"color", "text"},
 };
 
 // Every subcommand that takes texts as arguments, with the arguments that come before the text
