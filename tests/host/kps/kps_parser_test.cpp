@@ -392,11 +392,15 @@ TEST(KpsParser, WideInvalidCharactersAreNamedWhole) {
         {{0xD800, 0xDC2C}, "U+1002C"},  // a surrogate pair, decoded
         {{0xDBFF, 0xDFFF}, "U+10FFFF"}, // the last code point
         {{0x1002C}, "U+1002C"},         // a unit that holds the whole code point
-        {{0x10FFFF}, "U+10FFFF"},       {{0x110000}, "0x110000"}, // beyond Unicode: the unit's
-                                                                  // whole value
-        {{0xFFFFFFFF}, "0xFFFFFFFF"},   {{0xD800}, "0xD800"},     // lone surrogates
-        {{0xD800, 'a'}, "0xD800"},      {{0xDC2C}, "0xDC2C"},     {{0x00E9}, "U+00E9"},
-        {{0xFFFF}, "U+FFFF"},           {{'#'}, "'#'"},
+        {{0x10FFFF}, "U+10FFFF"},       // the same, the last one
+        {{0x110000}, "0x110000"},       // beyond Unicode: the unit's whole value
+        {{0xFFFFFFFF}, "0xFFFFFFFF"},   // the same, the largest
+        {{0xD800}, "0xD800"},           // a lone high surrogate at the end
+        {{0xD800, 'a'}, "0xD800"},      // a lone high surrogate before a letter
+        {{0xDC2C}, "0xDC2C"},           // a lone low surrogate
+        {{0x00E9}, "U+00E9"},           // a two-byte character
+        {{0xFFFF}, "U+FFFF"},           // the last unit of one unit
+        {{'#'}, "'#'"},                 // printable ASCII
     };
     for (Case const& c : cases) {
         std::wstring text = L"x = ";
