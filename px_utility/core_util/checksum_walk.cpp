@@ -58,12 +58,19 @@ namespace detail {
 
 namespace {
 
+void storeLittleEndian(unsigned char* out, std::uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) {
+        out[i] = static_cast<unsigned char>(v >> (8 * i));
+    }
+}
+
 ChecksumItem itemOf(ChecksumItemKind kind, std::size_t size) {
     ChecksumItem item{};
     item.kind = kind;
     item.size = size;
     return item;
 }
+
 
 bool isNumeric(vxClassID c) {
     return c == vxLogicalClass || (c >= vxDoubleClass && c <= vxUint64Class);
@@ -99,15 +106,29 @@ bool kcosClassTakesPart(kcos::COSClass const* cls) {
 } // namespace
 
 void ChecksumFeeder::classId(std::uint32_t id) {
-    unsigned char const bytes[4] = {
-        static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
-        static_cast<unsigned char>(id >> 16), static_cast<unsigned char>(id >> 24)};
+    unsigned char bytes[4];
+    storeLittleEndian(bytes, id, 4);
     rec_.addn(bytes, sizeof bytes);
     if (observer_ != nullptr) {
         ChecksumItem item = itemOf(ChecksumItemKind::kClassId, 4);
         item.classId = id;
         observer_->onItem(item);
     }
+}
+
+void ChecksumFeeder::classIdAndNumber(std::uint32_t id, double value) {
+    if (observer_ != nullptr) {
+        classId(id);
+        number(value);
+        return;
+    }
+    // The two items in one feed: the identifier, then the double's image.
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    unsigned char bytes[12];
+    storeLittleEndian(bytes, id, 4);
+    storeLittleEndian(bytes + 4, bits, 8);
+    rec_.addn(bytes, sizeof bytes);
 }
 
 void ChecksumFeeder::number(double value) {
@@ -256,14 +277,14 @@ void ChecksumWalk::kcosProperty(kcos::COSInterface* object, kcos::COSInterface* 
 
 void ChecksumWalk::enter(vxArray const* a) {
     vxClassID const c = vxGetClassID(a);
-    feed_.classId(static_cast<std::uint32_t>(c));
     if (isNumeric(c)) {
         std::size_t const count = a->get_number_of_elements();
         void const* const imag = vxIsComplex(a) ? vxGetImagData(a) : nullptr;
         if (count == 1 && imag == nullptr) {
-            feed_.number(vxGetScalar(a));
+            feed_.classIdAndNumber(static_cast<std::uint32_t>(c), vxGetScalar(a));
             return;
         }
+        feed_.classId(static_cast<std::uint32_t>(c));
         std::size_t const n = vxGetElementSize(a) * vxGetNumNonZeroEl(a);
         feed_.block(vxGetData(a), n, "real data");
         if (imag != nullptr) {
@@ -275,6 +296,7 @@ void ChecksumWalk::enter(vxArray const* a) {
         }
         return;
     }
+    feed_.classId(static_cast<std::uint32_t>(c));
     switch (c) {
     case vxCharClass: {
         std::string const text = vxArrayToStdString(a);

@@ -25,6 +25,8 @@ public:
 
     void classId(std::uint32_t id);
     void number(double value);
+    // classId(id) then number(value), as one feed when nobody observes.
+    void classIdAndNumber(std::uint32_t id, double value);
     void text(char const* text);
     void wideText(wchar_t const* text);
     void block(void const* bytes, std::size_t size, char const* role);
