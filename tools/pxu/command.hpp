@@ -79,10 +79,20 @@ std::string shortenMessage(std::string_view message);
 // <min> to <max><hint>)".
 long long parseWholeNumber(std::string const& text, std::string const& what, long long min,
                            long long max, std::string const& hint = {});
+// The double in text: decimal (as std::from_chars reads it, plus an optional leading '+'),
+// "inf" or "nan", nothing else; otherwise (or beyond the double range) throws UsageError
+// "bad <what> '<text>' (expected a decimal number such as 1.5, -0, 1e-3, inf or nan, within the
+// double range)".
+double parseDecimalNumber(std::string const& text, std::string const& what);
 // Adds the option name (e.g. "--outputs") to app, read with parseWholeNumber into target; target
 // keeps its value when the option is not given.
 CLI::Option* addWholeNumberOption(CLI::App& app, std::string const& name, int& target,
                                   std::string const& help, int min, int max);
+// Trees printed one node per line (pxu parse, pxu eval) indent a line by two spaces per level
+// of depth up to kIndentedDepth; a deeper line starts with its depth as "<N> " instead, so the
+// output stays linear in the tree's size however deep it is.
+inline constexpr std::size_t kIndentedDepth = 50;
+std::string depthIndent(std::size_t depth);
 // The shortest decimal text that reads back as exactly value ("0.1", "1500", "-0"); "inf",
 // "-inf" and "nan" for the values that are not finite.
 std::string doubleText(double value);

@@ -89,5 +89,15 @@ run color text '[0.2, 0.4, 0.6]' RED
 run color text --by-bytes '[0.999 0.999 0.999]'
 fails 1 color text '[1., 0, 0]'
 run color stats --json '[0.5 0.5 0.25]' '[0.5;0.5;0.25]'
+section "Feature switches, grid snapping and number text"
+run features get TuningAssistant StepThroughTool
+run features set TuningAssistant 0
+run grid snap 7 8 -8
+run number 0.1 1 inf
+fails 2 grid snap inf
+section "Case rules of block diagram names (warnings and log lines)"
+run bdname compare engine Engine
+run bdname compare --mode on engine Engine
+run bdname compare --mode 7 abc ABC
 
 exit $status
