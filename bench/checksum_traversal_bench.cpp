@@ -87,8 +87,8 @@ void BM_FoldStructOfScalars(benchmark::State& state) {
     for (std::string const& n : names) {
         pointers.push_back(n.c_str());
     }
-    vx::ArrayPtr const s = own(
-        vxCreateStructMatrix(1, elements, static_cast<int>(fields), pointers.data()));
+    vx::ArrayPtr const s =
+        own(vxCreateStructMatrix(1, elements, static_cast<int>(fields), pointers.data()));
     ByteStream expected;
     expected.classId(2);
     for (std::size_t e = 0; e < elements; ++e) {
