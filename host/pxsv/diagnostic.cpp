@@ -401,10 +401,16 @@ void pxsvReportAsWarning(pxsvDiagnosticImpl* d) {
     if (!sink) {
         sink = defaultSink;
     }
+    // d is consumed on every way out, also when the sink throws (its exception passes on).
+    struct Consume {
+        pxsvDiagnosticImpl* d;
+        ~Consume() {
+            if (consumable(d)) {
+                destroyHandle(d);
+            }
+        }
+    } const consume{d};
     reportItems(sink, *d);
-    if (consumable(d)) {
-        destroyHandle(d);
-    }
 }
 
 void pxsvThrowIExceptionFromDiagnostic(pxsvDiagnosticImpl* d, char const* extra) {
