@@ -6,5 +6,6 @@
 #include "pxsv/diagnostic_exception.hpp"
 #include "pxsv/message_id.hpp"
 #include "pxsv/message_text.hpp"
+#include "pxsv/udd_services.hpp"
 #include "pxsv/ustring.hpp"
 #include "pxsv/wide_text.hpp"

@@ -1,6 +1,8 @@
 // Model checksums: the traversal of host arrays (and the objects they hold) into the digest.
 #include "px_utility/core_util/checksum_walk_internal.hpp"
 
+#include "pxsv/vx_services.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -67,6 +69,33 @@ bool isNumeric(vxClassID c) {
     return c == vxLogicalClass || (c >= vxDoubleClass && c <= vxUint64Class);
 }
 
+// Whether an element of this class takes part in a kcos array's checksum, tested in this order:
+// enumerations do; classes without a package do not; then value objects, user data and block
+// paths (by class), and the classes of three packages (exact names) do.
+bool kcosClassTakesPart(kcos::COSClass const* cls) {
+    if (cls == nullptr) {
+        return false;
+    }
+    if (cls->isEnumeration()) {
+        return true;
+    }
+    kcos::COSPackage const* const package = cls->getPackage();
+    if (package == nullptr) {
+        return false;
+    }
+    static kcos::COSNameID const valueBase("Plexa.KCOSValueBaseObject");
+    static kcos::COSNameID const userData("Plexa.UserData");
+    static kcos::COSNameID const blockPath("Plexa.BlockPath");
+    static kcos::COSNameID const packages[] = {kcos::COSNameID("Plexa.SoftwareTarget"),
+                                               kcos::COSNameID("Plexa.DistributedTarget"),
+                                               kcos::COSNameID("Plexa.SimulationData")};
+    if (cls->isA(valueBase) || cls->isA(userData) || cls->getName() == blockPath) {
+        return true;
+    }
+    return std::find(std::begin(packages), std::end(packages), package->getName()) !=
+           std::end(packages);
+}
+
 } // namespace
 
 void ChecksumFeeder::classId(std::uint32_t id) {
@@ -125,6 +154,13 @@ void ChecksumFeeder::block(void const* bytes, std::size_t size, char const* role
     }
 }
 
+ChecksumWalk::KcosValueFrame::~KcosValueFrame() {
+    vxDestroyArray(array_);
+    if (value_ != nullptr) {
+        info_->releaseValue(value_);
+    }
+}
+
 ChecksumWalk::~ChecksumWalk() {
     popTo(0);
 }
@@ -142,6 +178,80 @@ void ChecksumWalk::foldArray(vxArray const* array) {
     std::size_t const base = stack_.size();
     enter(array);
     run(base);
+}
+
+void ChecksumWalk::foldKcosArray(vxArray const* array) {
+    std::size_t const base = stack_.size();
+    enterKcosArray(array);
+    run(base);
+}
+
+void ChecksumWalk::foldKcosProperty(kcos::COSInterface* object, kcos::COSInterface* property) {
+    std::size_t const base = stack_.size();
+    kcosProperty(object, property);
+    run(base);
+}
+
+void ChecksumWalk::enterKcosArray(vxArray const* a) {
+    std::size_t const count = a->get_number_of_elements();
+    feed_.number(static_cast<double>(count));
+    if (count != 0) {
+        stack_.emplace_back(KcosArrayFrame{a, 0, count});
+    }
+}
+
+bool ChecksumWalk::stepKcosArray(KcosArrayFrame& frame) {
+    while (frame.next < frame.count) {
+        vxArray const* const array = frame.array;
+        kcos::COSInterfacePtr element = omGetArrayElement(array, frame.next++);
+        if (!element || element->isDeleted()) {
+            continue;
+        }
+        kcos::COSClass const* const cls = element->getClass();
+        if (!kcosClassTakesPart(cls) || !visited_.insert(element.get())) {
+            continue;
+        }
+        feed_.text(cls->getName().c_str());
+        if (cls->isEnumeration()) {
+            std::size_t const n = omGetNumberOfElementsInUnderlyingArray(array);
+            for (std::size_t j = 0; j < n; ++j) {
+                feed_.text(cls->getEnumerationElementName(array, j));
+            }
+        }
+        auto visitor = std::make_unique<KcosChecksumVisitor>(&feed_.record(), element, &visited_);
+        visitor->walk_ = this;
+        cls->visitProperties(*visitor);
+        kcos::COSIterator instance(element.get());
+        while (instance.hasMoreElements()) {
+            visitor->visit(instance.nextElement().get());
+        }
+        // frame is not used after this: the push may move it.
+        stack_.emplace_back(KcosObjectFrame{std::move(visitor), 0});
+        return true;
+    }
+    return false;
+}
+
+void ChecksumWalk::kcosProperty(kcos::COSInterface* object, kcos::COSInterface* property) {
+    kcos::COSPropInfo const* const info = kcos::cosiToProp(property);
+    if (info == nullptr || info->isTransient() || info->isDependent() || info->isHidden() ||
+        info->isConstant() || info->getGetAccess() == kcos::COSAccessNone) {
+        return;
+    }
+    feed_.text(info->getName());
+    kcos::COSNameID const type = info->getDataType().getID();
+    feed_.text(type.c_str());
+    KcosValueFrame value(info, info->getValue(object));
+    kcos::COSConversion const* const conversion =
+        kcos::COSTypeRepository::getRepository().getConversion(kcos::anyTypeName(), type);
+    vxArray* const array = conversion == nullptr ? nullptr : conversion->convert(value.value());
+    if (array == nullptr) {
+        return; // nothing more is fed; the value goes back here
+    }
+    value.holdArray(array);
+    pxsvSetLocalScope(array);
+    stack_.push_back(std::move(value));
+    enter(array);
 }
 
 void ChecksumWalk::enter(vxArray const* a) {
@@ -189,6 +299,11 @@ void ChecksumWalk::enter(vxArray const* a) {
         }
         return;
     }
+    case vxOpaqueClass:
+        if (omIsKCOS(a)) {
+            enterKcosArray(a);
+        }
+        return;
     default:
         return;
     }
@@ -213,6 +328,20 @@ void ChecksumWalk::run(std::size_t base) {
             if (!opened) {
                 stack_.pop_back();
             }
+        } else if (auto* elements = std::get_if<KcosArrayFrame>(&top)) {
+            if (!stepKcosArray(*elements)) {
+                stack_.pop_back();
+            }
+        } else if (auto* object = std::get_if<KcosObjectFrame>(&top)) {
+            KcosChecksumVisitor const& visitor = *object->visitor;
+            if (object->next == visitor.pending_.size()) {
+                stack_.pop_back();
+                continue;
+            }
+            // The visitor (and its queue) stays where it is while frames are pushed above.
+            kcosProperty(visitor.object_.get(), visitor.pending_[object->next++].get());
+        } else {
+            stack_.pop_back(); // a kcos value frame whose array is folded
         }
     }
 }
@@ -228,6 +357,12 @@ void pxChecksumRec::addToChecksum(vxArray_tag const* array) {
 void pxChecksumRec::addToChecksum(vxArray_tag const* array, pxu::ChecksumVisitedSet& visited) {
     pxu::detail::ChecksumWalk walk(*this, visited);
     walk.foldArray(array);
+}
+
+void pxChecksumRec::addKcosObjectToChecksum(vxArray_tag const* array,
+                                            pxu::ChecksumVisitedSet& visited) {
+    pxu::detail::ChecksumWalk walk(*this, visited);
+    walk.foldKcosArray(array);
 }
 
 void pxuAddToChecksumObserved(pxChecksumRec& rec, vxArray_tag const* array,

@@ -5,6 +5,7 @@
 #include "in/in_stack.hpp"
 #include "in/in_workspace.hpp"
 #include "pxsv/diagnostic.hpp"
+#include "udd/udd_counters.hpp"
 #include "ut/ut_fault.hpp"
 #include "vx/vx_array.hpp"
 
@@ -38,6 +39,11 @@ Counters& counters() {
         c->list.push_back({"workspaces", &in::liveWorkspaceCount});
         c->list.push_back({"call stack frames", &in::stackDepth});
         c->list.push_back({"graphics objects", &gui::liveObjectCount});
+        c->list.push_back({"UDD objects", &udd::liveObjectCount});
+        c->list.push_back({"UDD handles", &udd::liveHandleCount});
+        c->list.push_back({"UDD values", &udd::liveValueCount});
+        c->list.push_back({"UDD vectors", &udd::liveVectorCount});
+        c->list.push_back({"UDD exceptions", &udd::liveExceptionCount});
         return c;
     }();
     return *instance;
