@@ -9,12 +9,10 @@
 #include "vx/vx.hpp"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -31,20 +29,11 @@ struct Item {
 }
 
 double parseDouble(Item const& item) {
-    std::string const& s = item.arg;
-    // from_chars takes no leading '+' and no blanks; both are refused except a single '+'.
-    std::size_t start = (!s.empty() && s[0] == '+') ? 1 : 0;
-    double value = 0;
-    char const* first = s.data() + start;
-    char const* last = s.data() + s.size();
-    auto const [end, ec] = std::from_chars(first, last, value);
-    if (first == last || ec != std::errc{} || end != last) {
-        badItem(item, "bad double '" +
-                          pxu_tool::excerpt(s, static_cast<std::size_t>(end - s.data())) +
-                          "' (expected a decimal number such as 1.5, -0, 1e-3, "
-                          "inf or nan, within the double range)");
+    try {
+        return pxu_tool::parseDecimalNumber(item.arg, "double");
+    } catch (pxu_tool::UsageError const& e) {
+        badItem(item, e.what());
     }
-    return value;
 }
 
 int hexDigit(char c) {

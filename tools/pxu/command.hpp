@@ -79,6 +79,11 @@ std::string shortenMessage(std::string_view message);
 // <min> to <max><hint>)".
 long long parseWholeNumber(std::string const& text, std::string const& what, long long min,
                            long long max, std::string const& hint = {});
+// The double in text: decimal (as std::from_chars reads it, plus an optional leading '+'),
+// "inf" or "nan", nothing else; otherwise (or beyond the double range) throws UsageError
+// "bad <what> '<text>' (expected a decimal number such as 1.5, -0, 1e-3, inf or nan, within the
+// double range)".
+double parseDecimalNumber(std::string const& text, std::string const& what);
 // Adds the option name (e.g. "--outputs") to app, read with parseWholeNumber into target; target
 // keeps its value when the option is not given.
 CLI::Option* addWholeNumberOption(CLI::App& app, std::string const& name, int& target,

@@ -94,5 +94,15 @@ run blockpath parse 'model/sub//system/block'
 run blockpath print top 'a/b' c
 run blockpath equal 'model/a' 'MODEL/a'
 run blockpath equal --mode on 'model/a' 'MODEL/a'
+section "Feature switches, grid snapping and number text"
+run features get TuningAssistant StepThroughTool
+run features set TuningAssistant 0
+run grid snap 7 8 -8
+run number 0.1 1 inf
+fails 2 grid snap inf
+section "Case rules of block diagram names (warnings and log lines)"
+run bdname compare engine Engine
+run bdname compare --mode on engine Engine
+run bdname compare --mode 7 abc ABC
 
 exit $status

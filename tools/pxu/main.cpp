@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -195,6 +196,22 @@ long long parseWholeNumber(std::string const& text, std::string const& what, lon
     if (!ok) {
         throw UsageError("bad " + what + " '" + excerpt(text) + "' (expected a whole number from " +
                          std::to_string(min) + " to " + std::to_string(max) + hint + ")");
+    }
+    return value;
+}
+
+double parseDecimalNumber(std::string const& text, std::string const& what) {
+    // from_chars takes no leading '+' and no blanks; both are refused except a single '+'.
+    std::size_t const start = (!text.empty() && text[0] == '+') ? 1 : 0;
+    double value = 0;
+    char const* const first = text.data() + start;
+    char const* const last = text.data() + text.size();
+    auto const [end, ec] = std::from_chars(first, last, value);
+    if (first == last || ec != std::errc{} || end != last) {
+        throw UsageError("bad " + what + " '" +
+                         excerpt(text, static_cast<std::size_t>(end - text.data())) +
+                         "' (expected a decimal number such as 1.5, -0, 1e-3, inf or nan, within "
+                         "the double range)");
     }
     return value;
 }
