@@ -61,6 +61,8 @@ struct KcosTestClasses {
 };
 KcosTestClasses const& kcosTestClasses();
 
+// An excluded element is any object after markDeleted(); an empty slot is a null element.
+
 // A new object of cls (see kcos::COSObject::create).
 kcos::COSInterfacePtr makeKcosObject(kcos::COSClass const& cls);
 // Sets property name of object (a class-level or instance property) to value.

@@ -350,14 +350,16 @@ TEST(KcosArray, AllocationFailuresLeaveNothingBehind) {
     auto const& c = kcosTestClasses();
     std::size_t const fired = pxu::testing::forEachAllocationFailure([&] {
         try {
-            COSInterfacePtr const signal = makeKcosObject(c.signal);
-            unique_vxarray_ptr const a(makeKcosArray(c.signal, {signal, nullptr}));
-            unique_vxarray_ptr const external(kcosConvertArrayToExternal(a.get()));
-            unique_vxarray_ptr const label(vxGetPropertyShared(external.get(), 0, "Label"));
-            vxSetPropertyShared(a.get(), 0, "Data", label.get());
-            unique_vxarray_ptr const data(vxGetPropertyShared(a.get(), 0, "Data"));
-            std::size_t const dims[] = {2, 2, 2};
-            unique_vxarray_ptr const cube(omCreateKCOSArray(3, dims, c.node.getName()));
+            pxu::testing::withCxxFailures([&] {
+                COSInterfacePtr const signal = makeKcosObject(c.signal);
+                unique_vxarray_ptr const a(makeKcosArray(c.signal, {signal, nullptr}));
+                unique_vxarray_ptr const external(kcosConvertArrayToExternal(a.get()));
+                unique_vxarray_ptr const label(vxGetPropertyShared(external.get(), 0, "Label"));
+                vxSetPropertyShared(a.get(), 0, "Data", label.get());
+                unique_vxarray_ptr const data(vxGetPropertyShared(a.get(), 0, "Data"));
+                std::size_t const dims[] = {2, 2, 2};
+                unique_vxarray_ptr const cube(omCreateKCOSArray(3, dims, c.node.getName()));
+            });
             EXPECT_FALSE(ut::fault::fired());
         } catch (std::bad_alloc const&) {
             EXPECT_TRUE(ut::fault::fired());

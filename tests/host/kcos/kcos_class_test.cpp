@@ -317,16 +317,22 @@ TEST(KcosObject, AllocationFailuresLeaveNothingBehind) {
     kcos::COSClass const& signal = kcosTestClasses().signal;
     std::size_t const fired = pxu::testing::forEachAllocationFailure([&] {
         try {
-            COSInterfacePtr const object = makeKcosObject(signal);
-            auto* instance = static_cast<kcos::COSObject*>(object.get());
-            kcos::COSPropSpec spec;
-            spec.name = "Extra";
-            spec.type = "double";
-            instance->addInstanceProperty(spec);
-            kcos::COSIterator it(object.get());
-            COSInterfacePtr const p = it.nextElement();
-            COSValue* v = kcos::cosiToProp(p.get())->getValue(object.get());
-            kcos::cosiToProp(p.get())->releaseValue(v);
+            pxu::testing::withCxxFailures([&] {
+                COSInterfacePtr const object = makeKcosObject(signal);
+                auto* instance = static_cast<kcos::COSObject*>(object.get());
+                kcos::COSPropSpec spec;
+                spec.name = "Extra";
+                spec.type = "double";
+                instance->addInstanceProperty(spec);
+                kcos::COSIterator it(object.get());
+                COSInterfacePtr const p = it.nextElement();
+                COSValue* v = kcos::cosiToProp(p.get())->getValue(object.get());
+                kcos::cosiToProp(p.get())->releaseValue(v);
+                setKcosValue(object.get(), "Label", COSValue::ofText(std::string(100, 'x')));
+                COSValue* label = kcos::cosiToProp(object->findMember(COSNameID("Label")).get())
+                                      ->getValue(object.get());
+                kcos::cosiToProp(object->findMember(COSNameID("Label")).get())->releaseValue(label);
+            });
             EXPECT_FALSE(ut::fault::fired());
         } catch (std::bad_alloc const&) {
             EXPECT_TRUE(ut::fault::fired());
