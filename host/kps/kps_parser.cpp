@@ -21,10 +21,15 @@ struct NameRow {
 constexpr NameRow kNonTerminalNames[] = {KPS_NONTERMINALS(KPS_NT_ROW)};
 #undef KPS_NT_ROW
 
+// The character of an invalid-character message: 'c' for printable ASCII, U+XXXX for another
+// code point (a surrogate pair decoded, and a wide unit that holds a whole code point above
+// U+FFFF), 0xXX for a stray byte or unit with its whole value.
 std::string characterArg(std::uint64_t value) {
     char buf[24];
     if ((value & text::kIllFormed) != 0) {
-        std::snprintf(buf, sizeof buf, "0x%02X", static_cast<unsigned>(value & 0xffffu));
+        auto const unit = static_cast<std::uint32_t>(value & 0xffffffffu);
+        std::snprintf(buf, sizeof buf, unit > 0xffffu && unit <= 0x10ffffu ? "U+%04X" : "0x%02X",
+                      static_cast<unsigned>(unit));
     } else if (value > 0x20 && value < 0x7f) {
         std::snprintf(buf, sizeof buf, "'%c'", static_cast<char>(value));
     } else {

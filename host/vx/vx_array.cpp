@@ -464,10 +464,9 @@ vxDataBlock* vxArrayEngine::copyBlock(vxDataBlock const* src, Elements elements,
         b->real = allocateZeroed(src->slotCount, sizeof(vxArray_tag*));
         auto* const* from = static_cast<vxArray_tag* const*>(src->real);
         auto** to = static_cast<vxArray_tag**>(b->real);
-        for (std::size_t i = 0; i < src->slotCount; ++i) {
+        for (std::size_t i = 0; i < src->slotCount && elements == Elements::kShare; ++i) {
             if (from[i] != nullptr) {
-                vxArray_tag* e = elements == Elements::kDeep ? deepCopy(from[i], false)
-                                                             : sharedCopy(from[i], false);
+                vxArray_tag* e = sharedCopy(from[i], false);
                 e->kind_ = vxKindElement;
                 to[i] = e;
             }
@@ -521,10 +520,46 @@ vxArray_tag* vxArrayEngine::sharedCopy(vxArray_tag const* src, bool onList) {
     return r;
 }
 
-vxArray_tag* vxArrayEngine::deepCopy(vxArray_tag const* src, bool onList) {
+vxArray_tag* vxArrayEngine::copyRecordEmpty(vxArray_tag const* src) {
     RecordGuard guard{newRecord(src->classId_, (src->flags_ & 1u) != 0, (src->flags_ & 2u) != 0,
                                 src->ndim_, src->dims_)};
-    guard.record->data_ = copyBlock(src->data_, Elements::kDeep, true);
+    guard.record->data_ = copyBlock(src->data_, Elements::kEmpty, true);
+    vxArray_tag* r = guard.record;
+    guard.record = nullptr;
+    return r;
+}
+
+vxArray_tag* vxArrayEngine::deepCopy(vxArray_tag const* src, bool onList) {
+    // Level by level: each container copy starts with empty slots and goes on the work list
+    // with its source; filling its slots puts the containers among them on the list. A copy
+    // that fails half-way is a whole value with some slots still empty, so releasing the root
+    // frees all of it.
+    RecordGuard guard{copyRecordEmpty(src)};
+    struct Fill {
+        vxDataBlock const* from;
+        vxDataBlock* to;
+    };
+    std::vector<Fill> work;
+    if (isContainer(src->classId_)) {
+        work.push_back({src->data_, guard.record->data_});
+    }
+    while (!work.empty()) {
+        Fill const fill = work.back();
+        work.pop_back();
+        auto* const* from = static_cast<vxArray_tag* const*>(fill.from->real);
+        auto** to = static_cast<vxArray_tag**>(fill.to->real);
+        for (std::size_t i = 0; i < fill.from->slotCount; ++i) {
+            if (from[i] == nullptr) {
+                continue;
+            }
+            vxArray_tag* e = copyRecordEmpty(from[i]);
+            e->kind_ = vxKindElement;
+            to[i] = e;
+            if (isContainer(e->classId_)) {
+                work.push_back({from[i]->data_, e->data_});
+            }
+        }
+    }
     vxArray_tag* r = guard.record;
     guard.record = nullptr;
     finish(r, onList);
@@ -540,13 +575,18 @@ void vxArrayEngine::unshareOwn(vxArray_tag* r) {
 }
 
 void vxArrayEngine::unshareDeep(vxArray_tag* r) {
-    unshareOwn(r);
-    vxDataBlock* b = r->data_;
-    if (isContainer(b->classId) && b->real != nullptr) {
-        auto** slots = static_cast<vxArray_tag**>(b->real);
-        for (std::size_t i = 0; i < b->slotCount; ++i) {
-            if (slots[i] != nullptr) {
-                unshareDeep(slots[i]);
+    std::vector<vxArray_tag*> work{r};
+    while (!work.empty()) {
+        vxArray_tag* const a = work.back();
+        work.pop_back();
+        unshareOwn(a);
+        vxDataBlock* b = a->data_;
+        if (isContainer(b->classId) && b->real != nullptr) {
+            auto** slots = static_cast<vxArray_tag**>(b->real);
+            for (std::size_t i = 0; i < b->slotCount; ++i) {
+                if (slots[i] != nullptr) {
+                    work.push_back(slots[i]);
+                }
             }
         }
     }
@@ -573,8 +613,11 @@ bool vxArrayEngine::reaches(vxArray_tag const* from, vxArray_tag const* target) 
         if (r == target) {
             return true;
         }
+        // Every record sits in at most one slot, so only a block that records share can be
+        // reached twice: those are walked once, the rest need no bookkeeping.
         vxDataBlock const* b = r->data_;
-        if (!isContainer(b->classId) || b->real == nullptr || !seen.insert(b).second) {
+        if (!isContainer(b->classId) || b->real == nullptr ||
+            (b->refs > 1 && !seen.insert(b).second)) {
             continue;
         }
         auto* const* slots = static_cast<vxArray_tag* const*>(b->real);

@@ -49,9 +49,13 @@ struct vxArraySpec {
 };
 
 // The engine: every operation that touches record internals. All functions that allocate
-// throw std::bad_alloc and leave nothing behind when memory is exhausted.
+// throw std::bad_alloc and leave nothing behind when memory is exhausted. Walks over nested
+// containers (copies, unsharing, cycle checks, destruction) keep their own work lists, so the
+// nesting depth of a value never reaches the call stack.
 struct vxArrayEngine {
-    enum class Elements { kShare, kDeep };
+    // What a copied container block holds: shared copies of the source's elements, or empty
+    // slots (deepCopy fills them level by level).
+    enum class Elements { kShare, kEmpty };
 
     static bool isContainer(std::uint32_t classId) noexcept;
     static std::size_t elementSize(std::uint32_t classId) noexcept;
@@ -60,9 +64,11 @@ struct vxArrayEngine {
     static vxArray_tag* makeArray(vxArraySpec const& spec, bool onList);
     // New record over src's block (shared-data copy).
     static vxArray_tag* sharedCopy(vxArray_tag const* src, bool onList);
+    // New record over a private copy of src's block and of every container below it.
     static vxArray_tag* deepCopy(vxArray_tag const* src, bool onList);
     // Gives r a private copy of its block when the block is shared (elements shared).
     static void unshareOwn(vxArray_tag* r);
+    // unshareOwn for r and every element below it.
     static void unshareDeep(vxArray_tag* r);
     // Replaces r's real data by data (see vxSetData).
     static void replaceReal(vxArray_tag* r, void* data);
@@ -95,6 +101,8 @@ private:
                                   std::size_t ndim, std::size_t const* dims);
     static vxDataBlock* newBlock();
     static vxDataBlock* copyBlock(vxDataBlock const* src, Elements elements, bool withReal);
+    // New record of src's class and shape over a copy of its block with empty slots.
+    static vxArray_tag* copyRecordEmpty(vxArray_tag const* src);
     static void releaseBlock(vxDataBlock* b) noexcept;
     static void dropRef(vxArray_tag* r, vxArray_tag*& pending) noexcept;
     static void drain(vxArray_tag* pending) noexcept;

@@ -28,6 +28,7 @@ using pxu::testing::UddHandle;
 using pxu::testing::UddLeakCheck;
 using pxu::testing::uddTestClasses;
 using pxu::testing::uddTreeValues;
+using pxu::testing::withCxxFailures;
 
 // The identities of object and everything below it.
 std::set<UDObject*> identities(UDInterface* object) {
@@ -165,7 +166,7 @@ TEST(CopyUDI, ExhaustedMemoryReleasesEverything) {
     UddHandle root = buildUddTree(2, 2);
     std::size_t const failing = forEachAllocationFailure([&] {
         try {
-            UddHandle copy(CopyUDI(root.get()));
+            UddHandle copy(withCxxFailures([&] { return CopyUDI(root.get()); }));
             EXPECT_FALSE(ut::fault::fired());
         } catch (std::bad_alloc const&) {
             EXPECT_TRUE(ut::fault::fired());
@@ -233,7 +234,7 @@ TEST(CopyUDIVector, ExhaustedMemoryGivesNullAndLeavesNothing) {
     for (bool byReference : {true, false}) {
         SCOPED_TRACE(byReference ? "by reference" : "deep");
         std::size_t const failing = forEachAllocationFailure([&] {
-            Vector* copy = CopyUDIVector(&source, byReference);
+            Vector* copy = withCxxFailures([&] { return CopyUDIVector(&source, byReference); });
             EXPECT_EQ(copy == nullptr, ut::fault::fired());
             deleteVector(copy);
         });
@@ -334,7 +335,7 @@ TEST(GetUDIfromMatrix, ExhaustedMemoryThrowsAndLeavesNothing) {
         SCOPED_TRACE(vxGetClassName(a));
         std::size_t const failing = forEachAllocationFailure([&] {
             try {
-                UddHandle found(getUDIfromMatrix(a));
+                UddHandle found(withCxxFailures([&] { return getUDIfromMatrix(a); }));
                 ASSERT_NE(found, nullptr);
                 EXPECT_EQ(found->getObject(), object->getObject());
             } catch (std::bad_alloc const&) {

@@ -130,6 +130,22 @@ UddHandle makeUddObject(UDDatabaseClass& cls) {
     return UddHandle(cls.createInstance());
 }
 
+UddHandle makeUddObjectWithInstanceProperties() {
+    UddHandle object = makeUddObject(uddTestClasses().node);
+    UDInterface* o = object.get();
+    o->addInstanceProperty(prop("gain", DoubleDataType::getType(), true));
+    o->addInstanceProperty(prop("label", StringType::getType(), true));
+    o->addInstanceProperty(prop("scratch", DoubleDataType::getType(), false));
+    o->addInstanceProperty(
+        std::make_unique<TestDataPropInfo>("tuned", DoubleDataType::getType(), false, 2));
+    setUddDouble(o, "value", 1);
+    setUddDouble(o, "gain", 2.5);
+    setUddString(o, "label", "instance");
+    setUddDouble(o, "scratch", 9);
+    setUddDouble(o, "tuned", 4);
+    return object;
+}
+
 void setUddValue(UDInterface* object, char const* name, void const* value) {
     object->setE(UDDatabaseClient::getInternalClient(), requireProperty(object, name), value);
 }

@@ -70,6 +70,11 @@ template <class Op> std::string uddExceptionMessage(Op&& op) {
 
 // A new instance of cls (its only counted handle).
 UddHandle makeUddObject(UDDatabaseClass& cls);
+// A new Test.Node object ("value" 1) with instance properties after its class ones, in order:
+// "gain" double saved 2.5, "label" string saved "instance", "scratch" double not saved 9,
+// "tuned" PxDataPropInfo double with setting 2, not saved, 4. Its only counted handle.
+UddHandle makeUddObjectWithInstanceProperties();
+
 // Sets property name (class or instance) of object through the internal client; value points at
 // the property type's value (udd_types.hpp). The typed forms pass the right pointer.
 void setUddValue(UDInterface* object, char const* name, void const* value);

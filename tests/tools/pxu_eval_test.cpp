@@ -128,6 +128,68 @@ TEST(PxuEval, EvaluationFailuresExitWithOne) {
     }
 }
 
+// The documented indentation of a display line: two spaces per level, "<N> " past 50 levels.
+std::string treeIndent(std::size_t depth) {
+    return depth <= 50 ? std::string(2 * depth, ' ') : "<" + std::to_string(depth) + "> ";
+}
+
+TEST(PxuEval, DeepValuesAreCopiedShownAndConvertedWithoutRecursion) {
+    // Built by one assignment, copied privately by the evaluation, shown, and destroyed at the
+    // end, none of it by recursion: 200,000 levels of structures, and cells and structures in
+    // turn (c{1}.a{1}.a ...) deeper than a recursive display or conversion could go.
+    std::size_t const n = 200000;
+    std::string fields = "s";
+    std::string display = "1x1 struct\n";
+    std::string json;
+    std::string jsonTail;
+    for (std::size_t d = 1; d <= n; ++d) {
+        fields += ".a";
+        display += treeIndent(d) + (d < n ? "a: 1x1 struct\n" : "a: 1x1 double = 1\n");
+        json += R"({"class":"struct","elements":[{"a":)";
+        jsonTail += R"(}],"fields":["a"],"size":[1,1]})";
+    }
+    json += R"({"class":"double","data":[1.0],"size":[1,1]})" + jsonTail + "\n";
+    std::size_t const m = 20000;
+    std::string mixed = "c";
+    std::string mixedDisplay = "1x1 cell\n";
+    std::string mixedJson;
+    for (std::size_t d = 1; d <= m; ++d) {
+        bool const cellSlot = d % 2 == 1; // the element of a cell, itself a structure
+        mixed += cellSlot ? "{1}" : ".a";
+        mixedDisplay += treeIndent(d) + (cellSlot ? "{1,1}: " : "a: ") +
+                        (d == m     ? "1x1 double = 1\n"
+                         : cellSlot ? "1x1 struct\n"
+                                    : "1x1 cell\n");
+    }
+    for (std::size_t d = 0; d < m; ++d) {
+        bool const cell = d % 2 == 0;
+        mixedJson += cell ? R"({"cells":[)" : R"({"class":"struct","elements":[{"a":)";
+    }
+    mixedJson += R"({"class":"double","data":[1.0],"size":[1,1]})";
+    for (std::size_t d = m; d > 0; --d) { // innermost first
+        bool const cell = (d - 1) % 2 == 0;
+        mixedJson +=
+            cell ? R"(],"class":"cell","size":[1,1]})" : R"(}],"fields":["a"],"size":[1,1]})";
+    }
+    mixedJson += "\n";
+    std::vector<ToolCase> const cases = {
+        {{"eval"}, fields + " = 1; s", display},
+        {{"eval", "--json"}, fields + " = 1; s", json},
+        {{"eval"}, mixed + " = 1; c", mixedDisplay},
+        {{"eval", "--json"}, mixed + " = 1; c", mixedJson},
+    };
+    for (ToolCase const& c : cases) {
+        SCOPED_TRACE(describeRun(c.args, c.input.substr(0, 20)));
+        PxuResult const r = runPxu(c.args, c.input);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        // Compared as a whole: a line-by-line difference of texts this long would not fit in
+        // memory.
+        EXPECT_TRUE(r.out == c.out) << r.out.substr(0, 2000);
+    }
+    PxuResult const help = runPxu({"eval", "--help"});
+    EXPECT_NE(help.out.find("starts with its depth as <N>"), std::string::npos) << help.out;
+}
+
 TEST(PxuEval, BadUsage) {
     expectUsageErrors({
         {{"eval", "--set", "x", "1"}, "", "--set needs NAME=EXPR"},

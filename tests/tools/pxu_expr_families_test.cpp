@@ -285,6 +285,33 @@ TEST(PxuSplit, RefusedTexts) {
 
 // ---- pxu parse ------------------------------------------------------------------------------
 
+// The documented indentation of a tree line: two spaces per level, "<N> " past 50 levels.
+std::string treeIndent(std::size_t depth) {
+    return depth <= 50 ? std::string(2 * depth, ' ') : "<" + std::to_string(depth) + "> ";
+}
+
+TEST(PxuParse, DeepTreesPrintInSpaceLinearInTheirSize) {
+    // s.a.a...a: a chain of field references, each one level deeper than the last.
+    std::size_t const n = 20000;
+    std::string text = "s";
+    std::string expected = "21 expression\n";
+    for (std::size_t d = 1; d <= n; ++d) {
+        text += ".a";
+        expected += treeIndent(d) + "82 field_reference\n";
+    }
+    expected += treeIndent(n + 1) + "40 identifier \"s\"\n";
+    for (std::size_t d = n + 1; d > 1; --d) {
+        expected += treeIndent(d) + "33 . \".\"\n" + treeIndent(d) + "40 identifier \"a\"\n";
+    }
+    PxuResult const r = runPxu({"parse"}, text);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_LT(r.out.size(), 40 * (3 * n + 2)); // a few dozen bytes per node at most
+    // Compared as a whole: a line-by-line difference of texts this long would not fit in memory.
+    EXPECT_TRUE(r.out == expected) << r.out.substr(0, 2000);
+    PxuResult const help = runPxu({"parse", "--help"});
+    EXPECT_NE(help.out.find("starts with its depth as <N>"), std::string::npos) << help.out;
+}
+
 TEST(PxuParse, TreesInSourceOrder) {
     expectRuns({
         {{"parse", "s(1).a + 2"},

@@ -41,6 +41,8 @@ std::vector<Words> const kStdinReaders = {
     {"parse"},
     {"struct-ref"},
     {"eval"},
+    {"color", "name"},
+    {"color", "text"},
 };
 
 // Every subcommand that takes texts as arguments, with the arguments that come before the text
@@ -98,10 +100,17 @@ std::vector<BadText> const kBadTexts = {
     {std::string("\0", 1), 0, "holds a NUL"},
 };
 
+// Every ill-formed text through the first reader, the first two (not UTF-8, a NUL) through the
+// others: the check is one, the readers many.
+std::vector<BadText> badTextsFor(std::size_t reader) {
+    return reader == 0 ? kBadTexts : std::vector<BadText>{kBadTexts[0], kBadTexts[6]};
+}
+
 TEST(PxuInput, StandardInputThatIsNotUtf8OrHoldsANulIsBadUsage) {
     std::vector<UsageCase> cases;
-    for (Words const& command : kStdinReaders) {
-        for (BadText const& bad : kBadTexts) {
+    for (std::size_t i = 0; i < kStdinReaders.size(); ++i) {
+        Words const& command = kStdinReaders[i];
+        for (BadText const& bad : badTextsFor(i)) {
             // checksum reads "kind argument" lines: the offset counts the kind as well.
             bool const checksum = command.front() == "checksum";
             std::string const input = (checksum ? "text " : "") + bad.text + "\n";
@@ -116,8 +125,9 @@ TEST(PxuInput, StandardInputThatIsNotUtf8OrHoldsANulIsBadUsage) {
 
 TEST(PxuInput, ArgumentsThatAreNotUtf8AreBadUsage) {
     std::vector<UsageCase> cases;
-    for (Words const& command : kArgumentReaders) {
-        for (BadText const& bad : kBadTexts) {
+    for (std::size_t i = 0; i < kArgumentReaders.size(); ++i) {
+        Words const& command = kArgumentReaders[i];
+        for (BadText const& bad : badTextsFor(i)) {
             if (bad.text.find('\0') != std::string::npos) {
                 continue; // a command-line word cannot hold a NUL
             }

@@ -88,6 +88,11 @@ double parseDecimalNumber(std::string const& text, std::string const& what);
 // keeps its value when the option is not given.
 CLI::Option* addWholeNumberOption(CLI::App& app, std::string const& name, int& target,
                                   std::string const& help, int min, int max);
+// Trees printed one node per line (pxu parse, pxu eval) indent a line by two spaces per level
+// of depth up to kIndentedDepth; a deeper line starts with its depth as "<N> " instead, so the
+// output stays linear in the tree's size however deep it is.
+inline constexpr std::size_t kIndentedDepth = 50;
+std::string depthIndent(std::size_t depth);
 // The shortest decimal text that reads back as exactly value ("0.1", "1500", "-0"); "inf",
 // "-inf" and "nan" for the values that are not finite.
 std::string doubleText(double value);

@@ -7,6 +7,7 @@
 #include "in/in_workspace.hpp"
 #include "vx/vx.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <memory>
@@ -113,9 +114,6 @@ bool hasFields(vxArray const* a) {
 
 // ---- Text display
 
-void display(vxArray const* a, std::string const& indent, std::string const& label,
-             std::ostream& out);
-
 // A numeric or logical matrix as right-aligned columns, one page after another.
 void displayMatrix(vxArray const* a, std::string const& indent, std::ostream& out) {
     std::size_t const m = vxGetM(a);
@@ -150,9 +148,18 @@ void displayMatrix(vxArray const* a, std::string const& indent, std::ostream& ou
     }
 }
 
-void display(vxArray const* a, std::string const& indent, std::string const& label,
-             std::ostream& out) {
-    out << indent << label;
+// One value still to show: its line's depth and label ("{1,2}: ", "a: ").
+struct Shown {
+    vxArray const* a;
+    std::size_t depth;
+    std::string label;
+};
+
+// Shows one value: its line and, for a matrix or text, the rows below it; a container's
+// elements go on the work list (last first, so they come out in order).
+void displayOne(Shown const& v, std::ostream& out, std::vector<Shown>& work) {
+    vxArray const* const a = v.a;
+    out << pxu_tool::depthIndent(v.depth) << v.label;
     if (a == nullptr) {
         out << "[] (empty slot)\n";
         return;
@@ -160,7 +167,6 @@ void display(vxArray const* a, std::string const& indent, std::string const& lab
     vxClassID const c = vxGetClassID(a);
     std::size_t const n = a->get_number_of_elements();
     out << sizeText(a) << ' ' << vxGetClassName(a);
-    std::string const inner = indent + "  ";
     if (vxIsSparse(a) || vxIsComplex(a)) {
         out << (vxIsSparse(a) ? " (sparse)\n" : " (complex)\n");
         return;
@@ -171,7 +177,7 @@ void display(vxArray const* a, std::string const& indent, std::string const& lab
             return;
         }
         out << '\n';
-        displayMatrix(a, inner, out);
+        displayMatrix(a, pxu_tool::depthIndent(v.depth + 1), out);
         return;
     }
     if (c == vxCharClass) {
@@ -181,6 +187,7 @@ void display(vxArray const* a, std::string const& indent, std::string const& lab
             return;
         }
         out << '\n';
+        std::string const inner = pxu_tool::depthIndent(v.depth + 1);
         for (std::string const& row : rows) {
             out << inner << '\'' << row << "'\n";
         }
@@ -192,8 +199,10 @@ void display(vxArray const* a, std::string const& indent, std::string const& lab
     }
     if (c == vxCellClass) {
         out << '\n';
-        for (std::size_t k = 0; k < n; ++k) {
-            display(vxGetCell(a, k), inner, subscriptText(dimsOf(a), k, '{', '}') + ": ", out);
+        std::vector<std::size_t> const dims = dimsOf(a);
+        for (std::size_t k = n; k > 0; --k) {
+            work.push_back(
+                {vxGetCell(a, k - 1), v.depth + 1, subscriptText(dims, k - 1, '{', '}') + ": "});
         }
         return;
     }
@@ -208,16 +217,29 @@ void display(vxArray const* a, std::string const& indent, std::string const& lab
             return;
         }
         out << '\n';
-        for (std::size_t k = 0; k < n; ++k) {
-            std::string const where = n == 1 ? "" : subscriptText(dimsOf(a), k, '(', ')') + ".";
-            for (int f = 0; f < fields; ++f) {
-                display(a->get_struct_field_by_number(k, static_cast<std::size_t>(f)), inner,
-                        where + vxGetFieldNameByNumber(a, f) + ": ", out);
+        std::vector<std::size_t> const dims = dimsOf(a);
+        for (std::size_t k = n; k > 0; --k) {
+            std::string const where = n == 1 ? "" : subscriptText(dims, k - 1, '(', ')') + ".";
+            for (int f = fields; f > 0; --f) {
+                work.push_back(
+                    {a->get_struct_field_by_number(k - 1, static_cast<std::size_t>(f - 1)),
+                     v.depth + 1, where + vxGetFieldNameByNumber(a, f - 1) + ": "});
             }
         }
         return;
     }
     out << '\n';
+}
+
+// The value a with its elements below it, indented by depth (pxu_tool::depthIndent), without
+// recursion: values may be nested deeply.
+void display(vxArray const* a, std::string const& label, std::ostream& out) {
+    std::vector<Shown> work{{a, 0, label}};
+    while (!work.empty()) {
+        Shown const v = std::move(work.back());
+        work.pop_back();
+        displayOne(v, out, work);
+    }
 }
 
 // ---- JSON form
@@ -258,7 +280,8 @@ nlohmann::json numberJson(vxArray const* a, std::size_t k) {
     }
 }
 
-nlohmann::json toJson(vxArray const* a) {
+// The JSON of a value that holds no other values (null, numbers, text, a function handle).
+nlohmann::json leafJson(vxArray const* a) {
     if (a == nullptr) {
         return nullptr;
     }
@@ -267,9 +290,7 @@ nlohmann::json toJson(vxArray const* a) {
     std::size_t const n = a->get_number_of_elements();
     if (vxIsSparse(a) || vxIsComplex(a)) {
         j[vxIsSparse(a) ? "sparse" : "complex"] = true;
-        return j;
-    }
-    if (isNumberClass(c)) {
+    } else if (isNumberClass(c)) {
         nlohmann::json data = nlohmann::json::array();
         for (std::size_t k = 0; k < n; ++k) {
             data.push_back(numberJson(a, k));
@@ -279,31 +300,112 @@ nlohmann::json toJson(vxArray const* a) {
         j["text"] = charRows(a);
     } else if (c == vxFunctionClass) {
         j["function"] = vxFunctionHandleName(vxGetFunctionHandle(a));
-    } else if (c == vxCellClass) {
-        nlohmann::json cells = nlohmann::json::array();
-        for (std::size_t k = 0; k < n; ++k) {
-            cells.push_back(toJson(vxGetCell(a, k)));
-        }
-        j["cells"] = std::move(cells);
-    } else if (hasFields(a)) {
-        int const fields = a->get_number_of_struct_fields();
-        nlohmann::json names = nlohmann::json::array();
-        for (int f = 0; f < fields; ++f) {
-            names.push_back(vxGetFieldNameByNumber(a, f));
-        }
-        nlohmann::json elements = nlohmann::json::array();
-        for (std::size_t k = 0; k < n; ++k) {
-            nlohmann::json e = nlohmann::json::object();
-            for (int f = 0; f < fields; ++f) {
-                e[vxGetFieldNameByNumber(a, f)] =
-                    toJson(a->get_struct_field_by_number(k, static_cast<std::size_t>(f)));
-            }
-            elements.push_back(std::move(e));
-        }
-        j["fields"] = std::move(names);
-        j["elements"] = std::move(elements);
     }
     return j;
+}
+
+bool isContainer(vxArray const* a) {
+    return a != nullptr && !vxIsSparse(a) && !vxIsComplex(a) &&
+           (vxGetClassID(a) == vxCellClass || hasFields(a));
+}
+
+// s as a JSON string, the way nlohmann::json writes it (plain ASCII names without it: they are
+// many in a deep value).
+std::string jsonString(std::string_view s) {
+    bool const plain = std::all_of(
+        s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+    return plain ? "\"" + std::string(s) + "\"" : nlohmann::json(std::string(s)).dump();
+}
+
+// A piece of JSON still to write: text, a value after its prefix text, or the end of a
+// container (the keys after its elements).
+struct JsonPiece {
+    enum class Kind { text, value, end } kind;
+    vxArray const* a = nullptr; // value: the value (may be null); end: the container
+    std::string text;           // text, or the prefix of a value
+};
+
+// A structure's field names sorted the way a JSON object of nlohmann::json sorts its keys.
+struct SortedField {
+    std::string name;
+    std::size_t number;
+    bool operator<(SortedField const& other) const { return name < other.name; }
+};
+
+// Writes the head of container a's JSON and puts its elements and its end on the work list
+// (last first). Keys come in the order nlohmann::json sorts them ("cells" < "class" <
+// "elements" < "fields" < "size"), so the text equals the dump of the whole value.
+void openContainer(vxArray const* a, std::ostream& out, std::vector<JsonPiece>& work) {
+    std::size_t const n = a->get_number_of_elements();
+    work.push_back({JsonPiece::Kind::end, a, {}});
+    if (vxGetClassID(a) == vxCellClass) {
+        out << "{\"cells\":[";
+        for (std::size_t k = n; k > 0; --k) {
+            work.push_back({JsonPiece::Kind::value, vxGetCell(a, k - 1), k > 1 ? "," : ""});
+        }
+        return;
+    }
+    out << "{\"class\":" << jsonString(vxGetClassName(a)) << ",\"elements\":[";
+    std::vector<SortedField> fields;
+    for (int f = 0; f < a->get_number_of_struct_fields(); ++f) {
+        fields.push_back({vxGetFieldNameByNumber(a, f), static_cast<std::size_t>(f)});
+    }
+    std::sort(fields.begin(), fields.end());
+    for (std::size_t k = n; k > 0; --k) {
+        std::string const open = k > 1 ? ",{" : "{";
+        work.push_back({JsonPiece::Kind::text, nullptr, fields.empty() ? open + "}" : "}"});
+        for (std::size_t i = fields.size(); i > 0; --i) {
+            SortedField const& f = fields[i - 1];
+            work.push_back({JsonPiece::Kind::value, a->get_struct_field_by_number(k - 1, f.number),
+                            (i > 1 ? "," : open) + jsonString(f.name) + ":"});
+        }
+    }
+}
+
+// The keys of container a after its elements.
+void closeContainer(vxArray const* a, std::ostream& out) {
+    out << ']';
+    if (vxGetClassID(a) == vxCellClass) {
+        out << ",\"class\":" << jsonString(vxGetClassName(a));
+    } else {
+        out << ",\"fields\":[";
+        for (int f = 0; f < a->get_number_of_struct_fields(); ++f) {
+            out << (f > 0 ? "," : "") << jsonString(vxGetFieldNameByNumber(a, f));
+        }
+        out << ']';
+    }
+    out << ",\"size\":[";
+    std::vector<std::size_t> const dims = dimsOf(a);
+    for (std::size_t d = 0; d < dims.size(); ++d) {
+        out << (d > 0 ? "," : "") << dims[d];
+    }
+    out << "]}";
+}
+
+// The JSON of a on one line, without recursion: values may be nested deeply (and so are
+// neither built as one nlohmann::json nor dumped by it).
+void writeJson(vxArray const* a, std::ostream& out) {
+    std::vector<JsonPiece> work{{JsonPiece::Kind::value, a, {}}};
+    while (!work.empty()) {
+        JsonPiece const piece = std::move(work.back());
+        work.pop_back();
+        switch (piece.kind) {
+        case JsonPiece::Kind::text:
+            out << piece.text;
+            break;
+        case JsonPiece::Kind::value:
+            out << piece.text;
+            if (isContainer(piece.a)) {
+                openContainer(piece.a, out, work);
+            } else {
+                out << leafJson(piece.a).dump();
+            }
+            break;
+        case JsonPiece::Kind::end:
+            closeContainer(piece.a, out);
+            break;
+        }
+    }
 }
 
 // ---- The command
@@ -340,12 +442,12 @@ void run(CLI::App const& app, Options const& opts) {
     std::ostringstream out;
     for (std::size_t i = 0; i < shown; ++i) {
         if (opts.json) {
-            out << toJson(results.arrays[i]).dump() << '\n';
+            writeJson(results.arrays[i], out);
+            out << '\n';
         } else if (results.arrays[i] == nullptr) {
             out << (shown > 1 ? "[" + std::to_string(i + 1) + "] " : "") << "(no value)\n";
         } else {
-            display(results.arrays[i], "", shown > 1 ? "[" + std::to_string(i + 1) + "] " : "",
-                    out);
+            display(results.arrays[i], shown > 1 ? "[" + std::to_string(i + 1) + "] " : "", out);
         }
     }
     std::cout << out.str();
@@ -371,7 +473,10 @@ void setup(CLI::App& app) {
     app.footer(
         "Usage: pxu eval [--set NAME=EXPR ...] [--outputs N] [--wide] [--json] [EXPR]. Without "
         "EXPR the text is read from standard input. Evaluates in a fresh workspace and shows "
-        "each result with its size and class. The language: numbers, 'text', [matrices], "
+        "each result with its size and class, the elements of cells and structures below it "
+        "indented by two spaces per level (a line deeper than " +
+        std::to_string(pxu_tool::kIndentedDepth) +
+        " levels starts with its depth as <N> instead). The language: numbers, 'text', [matrices], "
         "{cells}, + - .* ./ * / ^ .^ ' == ~= < <= > >= & | && || ~, a:b:c, indexing x(i,j) "
         "with end and :, c{k}, s.f, assignments (x = ..., s.f = ..., x(i) = ..., "
         "[a, b] = f(...)) separated by ; and the built-ins size numel length ndims isempty "

@@ -228,6 +228,13 @@ CLI::Option* addWholeNumberOption(CLI::App& app, std::string const& name, int& t
     return option;
 }
 
+std::string depthIndent(std::size_t depth) {
+    if (depth <= kIndentedDepth) {
+        return std::string(2 * depth, ' ');
+    }
+    return "<" + std::to_string(depth) + "> ";
+}
+
 std::string doubleText(double value) {
     if (std::isnan(value)) {
         return "nan";

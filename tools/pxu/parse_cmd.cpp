@@ -79,7 +79,7 @@ void run(std::string const& text, bool json) {
     }
     for (Visit const& v : nodes) {
         Node const* const n = v.node;
-        std::cout << std::string(2 * v.depth, ' ');
+        std::cout << pxu_tool::depthIndent(v.depth);
         if (n->is_token()) {
             std::cout << n->token_code << ' ' << pxuKParserTerminalName(n->token_code) << ' '
                       << nlohmann::json(tokenText(n)).dump() << '\n';
@@ -97,10 +97,13 @@ void setup(CLI::App& app) {
                  "Print {\"nodes\":[{\"depth\":d,\"kind\":\"nonterminal\"|\"token\",\"code\":c,"
                  "\"name\":...,[\"text\":...,]\"start\":s,\"end\":e}, ...]} in source order");
     app.footer("Parses TEXT (one argument, exactly as typed; standard input when none is given) "
-               "as one expression and prints its tree, one node per line, indented by depth: "
-               "a rule as its code and name, a token as its code, its name and its text (in "
-               "JSON quotes). Start and end in --json count bytes. A text the parser refuses "
-               "fails (exit 1).");
+               "as one expression and prints its tree, one node per line, indented by two "
+               "spaces per level of depth: a rule as its code and name, a token as its code, "
+               "its name and its text (in JSON quotes). A node deeper than " +
+               std::to_string(pxu_tool::kIndentedDepth) +
+               " levels starts with its depth as <N> instead of the spaces, so the output "
+               "grows linearly with the tree however deep it is. Start and end in --json count "
+               "bytes. A text the parser refuses fails (exit 1).");
     CLI::App* const self = &app;
     app.callback([self, json] { run(pxu_tool::singleTextArgument(*self), *json); });
 }

@@ -811,7 +811,7 @@ TEST(Eval, DeepLeftNestingRunsWithoutDeepRecursion) {
         sum += "+1";
         transposes += "'";
     }
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < kTerms; ++i) {
         fields += ".a";
     }
     EXPECT_EQ(valueOf(sum, t.ws, false), "double 1x1 [200000]");

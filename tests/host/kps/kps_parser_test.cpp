@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <pthread.h>
 #include <string>
@@ -379,6 +380,39 @@ TEST(KpsParser, ErrorMessagesNameLineAndColumn) {
         Outcome o = parseNarrow(c.text, 3);
         ASSERT_FALSE(o.ok);
         EXPECT_EQ(o.message, c.message);
+    }
+}
+
+TEST(KpsParser, WideInvalidCharactersAreNamedWhole) {
+    struct Case {
+        std::vector<std::uint32_t> units; // after "x = "
+        char const* named;
+    };
+    Case const cases[] = {
+        {{0xD800, 0xDC2C}, "U+1002C"},  // a surrogate pair, decoded
+        {{0xDBFF, 0xDFFF}, "U+10FFFF"}, // the last code point
+        {{0x1002C}, "U+1002C"},         // a unit that holds the whole code point
+        {{0x10FFFF}, "U+10FFFF"},       // the same, the last one
+        {{0x110000}, "0x110000"},       // beyond Unicode: the unit's whole value
+        {{0xFFFFFFFF}, "0xFFFFFFFF"},   // the same, the largest
+        {{0xD800}, "0xD800"},           // a lone high surrogate at the end
+        {{0xD800, 'a'}, "0xD800"},      // a lone high surrogate before a letter
+        {{0xDC2C}, "0xDC2C"},           // a lone low surrogate
+        {{0x00E9}, "U+00E9"},           // a two-byte character
+        {{0xFFFF}, "U+FFFF"},           // the last unit of one unit
+        {{'#'}, "'#'"},                 // printable ASCII
+    };
+    for (Case const& c : cases) {
+        std::wstring text = L"x = ";
+        for (std::uint32_t u : c.units) {
+            text += static_cast<wchar_t>(u);
+        }
+        SCOPED_TRACE(c.named);
+        Outcome const o = kpstest::parseText<wchar_t>(text, 3);
+        ASSERT_FALSE(o.ok);
+        EXPECT_EQ(o.identifier, "korva:parser:InvalidCharacter");
+        EXPECT_EQ(o.message, std::string("Parse error at line 1, column 5: invalid character ") +
+                                 c.named + ".");
     }
 }
 

@@ -38,7 +38,8 @@ TEST(PxsvUddServices, DiagnosticCarriesTheExceptionMessage) {
 TEST(PxsvUddServices, DiagnosticIsNullWhenMemoryIsExhausted) {
     Exception const e("message");
     std::size_t const failing = pxu::testing::forEachAllocationFailure([&] {
-        pxsvDiagnosticImpl* d = pxsvCreateDiagnosticFromUDDException(&e);
+        pxsvDiagnosticImpl* d =
+            pxu::testing::withCxxFailures([&] { return pxsvCreateDiagnosticFromUDDException(&e); });
         EXPECT_EQ(d == nullptr, ut::fault::fired());
         pxsvDiscardDiagnostic(d);
     });

@@ -1,5 +1,5 @@
-// UDD object system under exhausted memory: every operation that allocates throws
-// std::bad_alloc and leaves nothing behind.
+// UDD object system under exhausted memory (host and C++ allocators): every operation that
+// allocates throws std::bad_alloc and leaves nothing behind.
 #include "support/fault_injection.hpp"
 #include "support/udd_classes.hpp"
 #include "udd/udd.hpp"
@@ -23,6 +23,7 @@ using pxu::testing::setUddString;
 using pxu::testing::setUddVector;
 using pxu::testing::UddHandle;
 using pxu::testing::uddTestClasses;
+using pxu::testing::withCxxFailures;
 
 UDDatabaseClient* internal() {
     return UDDatabaseClient::getInternalClient();
@@ -89,6 +90,8 @@ TEST(UddFault, EveryAllocatingOperationThrowsAndLeavesNothing) {
              }
              linked->release(internal(), children, v);
          }},
+        {"build an object with instance properties",
+         [&] { UddHandle h = pxu::testing::makeUddObjectWithInstanceProperties(); }},
         {"build a tree", [&] { UddHandle h = buildUddTree(2, 2); }},
         {"build a chain", [&] { UddHandle h = buildUddChain(5); }},
         {"build a shared graph", [&] { UddHandle h = buildUddSharedGraph(2, 2); }},
@@ -105,7 +108,7 @@ TEST(UddFault, EveryAllocatingOperationThrowsAndLeavesNothing) {
         SCOPED_TRACE(row.what);
         std::size_t const failing = forEachAllocationFailure([&] {
             try {
-                row.op();
+                withCxxFailures(row.op);
                 EXPECT_FALSE(ut::fault::fired());
             } catch (std::bad_alloc const&) {
                 EXPECT_TRUE(ut::fault::fired());

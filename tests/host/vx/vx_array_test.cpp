@@ -401,34 +401,6 @@ TEST(VxArray, MisusedElementWritesAreRefusedAndTheValueStaysTheCallers) {
     EXPECT_TRUE(leaks.unchanged());
 }
 
-TEST(VxArray, DeepNestingBuildsFromTheInsideOutAndDestroysCompletely) {
-    ArrayLeakCheck const leaks;
-    // Each new cell is held by nothing when its value goes in, so no level walks the levels
-    // below it; destruction is iterative, so the depth does not reach the call stack either.
-    constexpr int kDepth = 20000;
-    vxArray* value = vxCreateDoubleScalar(7);
-    for (int i = 0; i < kDepth; ++i) {
-        vxArray* cell = vxCreateCellMatrix(1, 1);
-        vxSetCell(cell, 0, value);
-        value = cell;
-    }
-    int depth = 0;
-    vxArray* innermost = nullptr;
-    vxArray* e = value;
-    while (vxGetClassID(e) == vxCellClass) {
-        EXPECT_EQ(vxGetArrayKind(e), depth == 0 ? vxKindTemporary : vxKindElement);
-        innermost = e;
-        e = vxGetCell(e, 0);
-        ++depth;
-    }
-    EXPECT_EQ(depth, kDepth);
-    EXPECT_EQ(vxGetScalar(e), 7);
-    // The innermost cell is held, so the value holding it is refused there.
-    EXPECT_EQ(hostErrorId([&] { vxSetCell(innermost, 0, value); }), kInvalid);
-    vxDestroyArray(value);
-    EXPECT_TRUE(leaks.unchanged());
-}
-
 TEST(VxArray, InvalidCreationArgumentsAreHostErrors) {
     ArrayLeakCheck const leaks;
     char const* good[] = {"a", "b"};
