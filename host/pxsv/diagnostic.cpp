@@ -226,11 +226,6 @@ void appendText(std::string& out, pxsvDiagnosticImpl const& d, std::size_t depth
     }
 }
 
-std::string firstMessage(pxsvDiagnosticImpl const* d) {
-    Item const* item = itemAt(d, 0);
-    return item == nullptr ? std::string() : item->message;
-}
-
 } // namespace
 
 // ---- creation ----------------------------------------------------------------------------
@@ -447,6 +442,18 @@ void pxsvSetDiagnosticStatic(pxsvDiagnosticImpl* d) {
     gStaticHead = d;
 }
 
+void pxsvUnsetDiagnosticStatic(pxsvDiagnosticImpl* d) {
+    if (d == nullptr || d->kind != Kind::kStatic) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(gStaticMutex);
+        unlinkStatic(d);
+        d->kind = Kind::kHandle;
+    }
+    gLive.fetch_add(1, std::memory_order_relaxed);
+}
+
 // ---- reading -----------------------------------------------------------------------------
 
 std::string pxsvGetDiagnosticItemId(pxsvDiagnosticImpl const* d, int index) {
@@ -530,21 +537,12 @@ pxsvDiagnosticImpl* copyOf(pxsvDiagnosticImpl const* d) noexcept {
     return copy != nullptr ? copy : sharedOutOfMemory();
 }
 
-std::string whatOf(pxsvDiagnosticImpl const* d) noexcept {
-    try {
-        return firstMessage(d);
-    } catch (std::bad_alloc const&) {
-        return std::string();
-    }
-}
 } // namespace
 
-DiagnosticException::DiagnosticException(pxsvDiagnosticImpl* owned)
-    : diagnostic_(ownable(owned)), what_(whatOf(diagnostic_)) {}
+DiagnosticException::DiagnosticException(pxsvDiagnosticImpl* owned) : diagnostic_(ownable(owned)) {}
 
 DiagnosticException::DiagnosticException(DiagnosticException const& other)
-    : fl::except::IException(other), diagnostic_(copyOf(other.diagnostic_)),
-      what_(whatOf(diagnostic_)) {}
+    : fl::except::IException(other), diagnostic_(copyOf(other.diagnostic_)) {}
 
 DiagnosticException::~DiagnosticException() {
     pxsvDiscardDiagnostic(diagnostic_);
@@ -559,7 +557,9 @@ void DiagnosticException::rethrow() const {
 }
 
 char const* DiagnosticException::what() const noexcept {
-    return what_.c_str();
+    // The text lives in the diagnostic, which the exception owns and nobody changes.
+    Item const* item = itemAt(diagnostic_, 0);
+    return item == nullptr ? "" : item->message.c_str();
 }
 
 std::string DiagnosticException::GetID() const {
@@ -567,7 +567,7 @@ std::string DiagnosticException::GetID() const {
 }
 
 std::wstring DiagnosticException::GetUnicodeMessageTxt() const {
-    return fl::utf::utf8ToUtf16(what_, true);
+    return fl::utf::utf8ToUtf16(what(), true);
 }
 
 } // namespace pxsv

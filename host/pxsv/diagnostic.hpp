@@ -67,6 +67,10 @@ void pxsvReportAsWarning(pxsvDiagnosticImpl* d);
 // Marks d as living for the whole process (see above). Remaining static diagnostics are freed
 // when the host library unloads.
 void pxsvSetDiagnosticStatic(pxsvDiagnosticImpl* d);
+// Ends the static mark of d: d is an ordinary diagnostic of the caller's again (counted as
+// live), so throwing, reporting or concatenating it consumes it and copies nothing: no memory is
+// needed to end it. Null and a diagnostic that is not static are left alone. Never allocates.
+void pxsvUnsetDiagnosticStatic(pxsvDiagnosticImpl* d);
 
 // Reading a diagnostic (for reports and tests). Index out of range gives empty text / null.
 std::string pxsvGetDiagnosticItemId(pxsvDiagnosticImpl const* d, int index);

@@ -12,7 +12,7 @@ namespace pxsv {
 // Thrown by pxsvThrowIExceptionFromDiagnostic. Owns its diagnostic: the constructor takes over
 // a non-static one and copies a static one; copies of the exception copy it (falling back to
 // the shared out-of-memory diagnostic when memory is exhausted). GetID() is the first item's
-// identifier, what() the first item's message.
+// identifier, what() the first item's message (read from the diagnostic: no copy is made).
 class DiagnosticException : public fl::except::IException {
 public:
     explicit DiagnosticException(pxsvDiagnosticImpl* owned);
@@ -31,7 +31,6 @@ public:
 
 private:
     pxsvDiagnosticImpl* diagnostic_;
-    std::string what_;
 };
 
 } // namespace pxsv

@@ -26,14 +26,24 @@ std::atomic<std::size_t> gTotal{0};
 // to 0, and that request fails.
 std::atomic<std::size_t> gCountdown{0};
 std::atomic<bool> gFired{false};
+// Whether every request fails once the armed one has (failAllocationsFrom), and whether that
+// point has been reached.
+std::atomic<bool> gSticky{false};
+std::atomic<bool> gExhausted{false};
 
 // Tells whether the injector makes the request being counted fail.
 bool countdownFires() noexcept {
+    if (gExhausted.load(std::memory_order_acquire)) {
+        return true;
+    }
     std::size_t left = gCountdown.load(std::memory_order_relaxed);
     while (left != 0) {
         if (gCountdown.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel)) {
             if (left == 1) {
                 gFired.store(true, std::memory_order_release);
+                if (gSticky.load(std::memory_order_acquire)) {
+                    gExhausted.store(true, std::memory_order_release);
+                }
                 return true;
             }
             return false;
@@ -158,13 +168,28 @@ std::size_t utStrlen(char const* text) {
 
 namespace ut::fault {
 
-void failNthAllocation(std::size_t n) {
+namespace {
+void arm(std::size_t n, bool sticky) {
+    gCountdown.store(0, std::memory_order_release);
+    gExhausted.store(false, std::memory_order_release);
     gFired.store(false, std::memory_order_release);
+    gSticky.store(sticky, std::memory_order_release);
     gCountdown.store(n, std::memory_order_release);
+}
+} // namespace
+
+void failNthAllocation(std::size_t n) {
+    arm(n, false);
+}
+
+void failAllocationsFrom(std::size_t n) {
+    arm(n, n != 0);
 }
 
 bool disarm() {
     gCountdown.store(0, std::memory_order_release);
+    gExhausted.store(false, std::memory_order_release);
+    gSticky.store(false, std::memory_order_release);
     return gFired.load(std::memory_order_acquire);
 }
 

@@ -10,6 +10,9 @@ namespace ut::fault {
 // Applies to every utMalloc family call and to everything built on it (host arrays included),
 // and to the requests counted through failForeignRequest (one countdown for both).
 void failNthAllocation(std::size_t n);
+// Arms the injector as memory running out: the n-th host allocation from now (n >= 1) and
+// every later one fail (foreign requests included) until disarm() or the next arming.
+void failAllocationsFrom(std::size_t n);
 // Disarms the injector; returns whether the armed failure fired since it was armed. fired()
 // keeps answering for that arming until the next failNthAllocation.
 bool disarm();

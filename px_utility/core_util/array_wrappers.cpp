@@ -9,6 +9,7 @@
 #include "pxsv/conversion.hpp"
 #include "pxsv/diagnostic.hpp"
 #include "pxsv/korva_call.hpp"
+#include "pxsv/message_id.hpp"
 #include "pxsv/vx_services.hpp"
 #include "vx/vx_scope.hpp"
 
@@ -162,6 +163,14 @@ vxDoubleVectorWrapper::~vxDoubleVectorWrapper() = default;
 
 void vxDoubleVectorWrapper::setElement(std::uint64_t index, double value) {
     vxArray* a = array();
+    // Assigned through a base-class reference, the wrapper may hold an array of another class,
+    // whose data is no block of doubles (or, sparse, is shorter than its element count).
+    if (a != nullptr && (vxGetClassID(a) != vxDoubleClass || vxIsSparse(a))) {
+        pxsvDiagnosticImpl* d = pxsvCreateDiagnosticFromMessageID(korva::vx::InvalidArgument(
+            "vxDoubleVectorWrapper::setElement", "the wrapper holds no full double array"));
+        pxsvThrowIExceptionFromDiagnostic(d != nullptr ? d : pxsvCreateOutOfMemoryDiagnostic(),
+                                          nullptr);
+    }
     if (a == nullptr || index >= a->get_number_of_elements()) {
         throw std::out_of_range("vxDoubleVectorWrapper::setElement: index past the vector");
     }

@@ -108,7 +108,9 @@ public:
     // Writes value at index (zero-based). When the data is shared with copies handed out
     // before, the vector first gets data of its own, so the copies keep their values. An index
     // at or past the element count throws std::out_of_range; exhausted memory while unsharing
-    // raises the memory-limit report.
+    // raises the memory-limit report. A wrapper holding an array that is not a full double array
+    // (assigned another class through a base-class reference) throws the host error
+    // korva:vx:InvalidArgument and writes nothing.
     void setElement(std::uint64_t index, double value);
     std::uint64_t length() const noexcept { return length_; }
 

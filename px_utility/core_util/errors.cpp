@@ -46,33 +46,29 @@ void discard(std::atomic<pxsvDiagnosticImpl*>& slot) {
     pxsvDiscardDiagnostic(slot.exchange(nullptr)); // null is ignored
 }
 
-// Throws taken, a diagnostic from a getDiagnostic: a prepared (static) one or the shared
-// out-of-memory one. An exception copies a static diagnostic and would leave the original
-// allocated until the host unloads, so the copy is made here and the original given back.
-[[noreturn]] void throwTaken(pxsvDiagnosticImpl* taken) {
-    pxsvDiagnosticImpl* copy = pxsvConcatenateDiagnosticsNoCheck(nullptr, taken, false);
-    if (copy != taken) {
-        pxsvDiscardDiagnostic(taken);
-    }
-    pxsvThrowIExceptionFromDiagnostic(copy, nullptr);
+// What take (a class's getDiagnostic) hands out, made an ordinary diagnostic: throwing or
+// appending it then consumes it instead of copying it, so the prepared report needs no memory,
+// which is exactly when it is used.
+pxsvDiagnosticImpl* takeOwned(pxsvDiagnosticImpl* (*take)()) {
+    pxsvDiagnosticImpl* d = take();
+    pxsvUnsetDiagnosticStatic(d); // the shared out-of-memory diagnostic is left alone
+    return d;
 }
 
 // The throw with a cause, shared by both classes: take is the class's getDiagnostic.
 [[noreturn]] void throwWithCause(fl::except::IException const& cause,
                                  pxsvDiagnosticImpl* (*take)()) {
     if (!MemoryUtils::systemHasSufficientFreeSpace()) {
-        throwTaken(take());
+        pxsvThrowIExceptionFromDiagnostic(takeOwned(take), nullptr);
     }
     pxsvDiagnosticImpl* report = pxsvCreateDiagnosticFromIException(cause, true);
-    pxsvDiagnosticImpl* prepared = take();
+    pxsvDiagnosticImpl* prepared = takeOwned(take);
     if (prepared != report) {
         if (pxsvGetNumItemsInDiagnostic(prepared) >= 1) {
+            // Consumes prepared; without a report of the cause, prepared is the result.
             report = pxsvConcatenateDiagnosticsNoCheck(report, prepared, false);
-        }
-        // Appending copies the items of a static diagnostic: the original is given back (as
-        // is one with no items, which is not appended).
-        if (report != prepared) {
-            pxsvDiscardDiagnostic(prepared);
+        } else {
+            pxsvDiscardDiagnostic(prepared); // nothing to append
         }
     }
     if (report == nullptr) {
@@ -129,7 +125,7 @@ pxsvDiagnosticImpl* MemoryLimitExceededException::getDiagnostic() {
 }
 
 void MemoryLimitExceededException::throwException() {
-    throwTaken(getDiagnostic());
+    pxsvThrowIExceptionFromDiagnostic(takeOwned(&getDiagnostic), nullptr);
 }
 
 void MemoryLimitExceededException::throwException(fl::except::IException const& cause) {

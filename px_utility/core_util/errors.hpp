@@ -29,7 +29,8 @@ public:
     // it, so the caller discards it afterwards (discarding frees it).
     static pxsvDiagnosticImpl* getDiagnostic();
     // As MemoryLimitExceededException::throwException(cause), taking the prepared diagnostic
-    // as getDiagnostic above does. Throws pxsv::DiagnosticException; never returns.
+    // as getDiagnostic above does. Throws pxsv::DiagnosticException; never returns. Throwing
+    // the prepared diagnostic needs no host memory (it is thrown, not copied).
     [[noreturn]] static void throwException(fl::except::IException const& cause);
 
 protected:
@@ -59,10 +60,12 @@ public:
     // diagnostic when the slot is empty. The caller owns the result (as for
     // TransposeException::getDiagnostic).
     static pxsvDiagnosticImpl* getDiagnostic();
-    // Throws pxsv::DiagnosticException built from what getDiagnostic gives.
+    // Throws pxsv::DiagnosticException built from what getDiagnostic gives; the prepared
+    // diagnostic itself is thrown, not copied, so this needs no host memory.
     [[noreturn]] static void throwException();
     // With at least 4 MiB to spare, throws the diagnostic of cause with the prepared memory
-    // diagnostic appended; otherwise throws the prepared diagnostic alone (cause dropped).
+    // diagnostic appended; otherwise throws the prepared diagnostic alone (cause dropped). When
+    // the cause's diagnostic cannot be made (host memory exhausted), the prepared one alone.
     [[noreturn]] static void throwException(fl::except::IException const& cause);
 
 protected:

@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -63,9 +65,16 @@ template <class String> String validTrimmed(String trimmed) {
     return trimmed;
 }
 
-pxsvDiagnosticImpl* argumentError(resource_core::BaseMsgID const& id) {
-    pxsvDiagnosticImpl* d = pxsvCreateDiagnostic(nullptr, 0, id, std::string());
-    return d != nullptr ? d : pxsvCreateOutOfMemoryDiagnostic();
+// The identifier object itself is built here: its texts need memory too, and a failure to
+// build it must be reported like a failure to build the diagnostic.
+template <class Id> pxsvDiagnosticImpl* argumentError() noexcept {
+    try {
+        if (pxsvDiagnosticImpl* d = pxsvCreateDiagnostic(nullptr, 0, Id(), std::string())) {
+            return d;
+        }
+    } catch (std::bad_alloc const&) {
+    }
+    return pxsvCreateOutOfMemoryDiagnostic();
 }
 
 } // namespace
@@ -193,11 +202,11 @@ int pxuFindStringInArrayOfStrings(int count, char const* const* strings, char co
 pxsvDiagnosticImpl* pxCheckNumArgs(int outputs, int maxOutputs, int inputs, int minInputs,
                                    int maxInputs) {
     if (maxOutputs != -1 && outputs > maxOutputs) {
-        return argumentError(px_utility::general::TooManyOutputArgs());
+        return argumentError<px_utility::general::TooManyOutputArgs>();
     }
     if (maxInputs == -1 || inputs <= maxInputs) {
         return inputs >= minInputs ? nullptr
-                                   : argumentError(px_utility::general::TooFewInputArgs());
+                                   : argumentError<px_utility::general::TooFewInputArgs>();
     }
-    return argumentError(px_utility::general::TooManyInputArgs());
+    return argumentError<px_utility::general::TooManyInputArgs>();
 }

@@ -8,10 +8,20 @@
 #include "ut/ut_alloc.hpp"
 
 #include <cstring>
+#include <functional>
 
 pxsvDiagnosticImpl* IncrementString(char** target, char const* source) {
     std::size_t const targetLength = utStrlen(*target);
+    // A source inside the target's block (the whole text or a tail of it) is found again by its
+    // offset once the block has moved. std::less gives a total order over unrelated pointers.
+    std::less_equal<char const*> const notAfter;
+    bool const inside = source != nullptr && *target != nullptr && notAfter(*target, source) &&
+                        notAfter(source, *target + targetLength);
+    std::size_t const offset = inside ? static_cast<std::size_t>(source - *target) : 0;
     if (targetLength == 0) {
+        if (inside) {
+            return nullptr; // the empty text appended to itself: it stays as it is
+        }
         // The old block (if any) holds the empty text: release it rather than lose it.
         utFree(*target);
         *target = nullptr;
@@ -30,7 +40,11 @@ pxsvDiagnosticImpl* IncrementString(char** target, char const* source) {
         return pxsvCreateOutOfMemoryDiagnostic();
     }
     *target = static_cast<char*>(grown);
+    if (inside) {
+        source = *target + offset;
+    }
     if (sourceLength != 0) {
+        // A tail of the text ends where the copy begins: the two ranges never overlap.
         std::memcpy(*target + targetLength, source, sourceLength);
     }
     (*target)[targetLength + sourceLength] = '\0';

@@ -29,7 +29,8 @@ struct EnumStrs {
 // host block that the caller releases with utFree. A null source counts as the empty text; when
 // *target is empty too, *target becomes null (the host's copy of a null text) and nothing is
 // allocated. Returns null on success, or the out-of-memory diagnostic when the copy or growth
-// fails; the old block is then released and *target is null. Never throws.
+// fails; the old block is then released and *target is null. source may lie inside *target's
+// own text (the text itself or a tail of it: the text is appended to itself). Never throws.
 PXU_EXPORT pxsvDiagnosticImpl* IncrementString(char** target, char const* source);
 
 // Clears out, then splits text at every comma (no quoting) into pieces trimmed of isspace

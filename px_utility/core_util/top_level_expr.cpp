@@ -190,7 +190,7 @@ pxsvDiagnosticImpl* pxuParseTopLevelExpressions(std::wstring const& text,
     comments.clear();
     WideParserPtr const parser(WideParser::create(utGetMemoryContext(), utGetWarningContext()));
     if (!parser) {
-        return nullptr;
+        return pxsvCreateOutOfMemoryDiagnostic(); // create fails only on exhausted memory
     }
     // The parser reads the text up to its first null character; so do the spans below.
     std::wstring_view const parsed(text.c_str());

@@ -23,8 +23,9 @@ PXU_EXPORT pxsvDiagnosticImpl* pxuParseTopLevelExpressions(char const* text,
 
 // The same for wide text (UTF-16, up to its first null character) with a parser object of its
 // own, also collecting the text of every comment ('%' to the line end, or a whole block
-// comment) in text order. Both lists are cleared first. Null on success, also when no parser
-// object could be made (both lists then empty). A refused text gives a diagnostic whose item
+// comment) in text order. Both lists are cleared first. Null on success. When no parser object
+// can be made (memory exhausted), the out-of-memory diagnostic (both lists then empty). A
+// refused text gives a diagnostic whose item
 // carries the parser's identifier and the px_utility:general:UparserHelper text (the parser's
 // message, the error offset and up to five characters from there); expressions is then empty
 // and comments holds those met before the fault. Exhausted memory gives the out-of-memory

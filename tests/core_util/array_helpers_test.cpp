@@ -581,7 +581,8 @@ TEST(TextLists, SplitThenJoinRoundTrips) {
 TEST(TextLists, ExhaustedMemoryGivesNull) {
     NStrings* list = listOf({"one", "two", "three"});
     std::size_t runs = forEachAllocationFailure([&] {
-        char* text = VxArrayUtil::SafeNStringsToDelimitedStringUtil(list, "; ");
+        char* text = pxu::testing::withCxxFailures(
+            [&] { return VxArrayUtil::SafeNStringsToDelimitedStringUtil(list, "; "); });
         if (ut::fault::fired()) {
             EXPECT_EQ(text, nullptr);
         } else {
@@ -592,7 +593,8 @@ TEST(TextLists, ExhaustedMemoryGivesNull) {
     EXPECT_GT(runs, 0u);
     free_NStrings(list);
     runs = forEachAllocationFailure([] {
-        NStrings* split = VxArrayUtil::SafeDelimitedStringToNStringsUtil("a b  c", " ");
+        NStrings* split = pxu::testing::withCxxFailures(
+            [] { return VxArrayUtil::SafeDelimitedStringToNStringsUtil("a b  c", " "); });
         if (ut::fault::fired()) {
             EXPECT_EQ(split, nullptr);
         } else {
@@ -661,7 +663,8 @@ TEST(HostCalls, AssignInCurrentWorkspace) {
             pxsvDiscardDiagnostic(d);
         }
         std::size_t const runs = forEachAllocationFailure([&] {
-            pxsvDiagnosticImpl* d = inSafeAssignInCurrentWS(value.get(), "other");
+            pxsvDiagnosticImpl* d = pxu::testing::withCxxFailures(
+                [&] { return inSafeAssignInCurrentWS(value.get(), "other"); });
             if (d != nullptr) {
                 EXPECT_TRUE(ut::fault::fired());
                 EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d)) << firstId(d);

@@ -377,9 +377,11 @@ TEST(CellArrayWrapper, ExhaustedMemoryLeavesNothingBehind) {
     vxArrayWrapper const number(vxCreateDoubleScalar(3));
     std::size_t const runs = forEachAllocationFailure([&] {
         try {
-            cell.setCell(0, "some text that is long enough");
-            cell.setCell(1, L"wide");
-            cell.setCell(1, &number);
+            pxu::testing::withCxxFailures([&] {
+                cell.setCell(0, "some text that is long enough");
+                cell.setCell(1, L"wide");
+                cell.setCell(1, &number);
+            });
         } catch (std::bad_alloc const&) {
             EXPECT_TRUE(ut::fault::fired());
         } catch (pxsv::DiagnosticException const& e) {
@@ -427,6 +429,44 @@ TEST(DoubleVectorWrapper, SetElementWritesInPlaceWithinBounds) {
     EXPECT_THROW(v.setElement(~std::uint64_t{0}, 1), std::out_of_range);
     vxDoubleVectorWrapper empty(0, true);
     EXPECT_THROW(empty.setElement(0, 1), std::out_of_range);
+}
+
+// A vector wrapper given an array of another class through a base-class reference refuses to
+// write into it; a full double array (complex too) is still written.
+TEST(DoubleVectorWrapper, SetElementRefusesArraysOfAnotherClass) {
+    struct Case {
+        char const* what;
+        std::function<vxArray*()> make; // a 1-by-3 array (or as near as the class allows)
+        bool writable;
+    };
+    Case const cases[] = {
+        {"cell", [] { return vxCreateCellMatrix(1, 3); }, false},
+        {"structure", [] { return vxCreateStructMatrix(1, 3, 0, nullptr); }, false},
+        {"character", [] { return vxCreateString("abc"); }, false},
+        {"logical", [] { return vxCreateLogicalMatrix(1, 3); }, false},
+        {"single", [] { return vxCreateNumericMatrix(1, 3, vxSingleClass, vxReal); }, false},
+        {"int32", [] { return vxCreateNumericMatrix(1, 3, vxInt32Class, vxReal); }, false},
+        {"sparse double", [] { return vxCreateSparse(1, 3, 1, vxReal); }, false},
+        {"double", [] { return vxCreateDoubleMatrix(1, 3, vxReal); }, true},
+        {"complex double", [] { return vxCreateDoubleMatrix(1, 3, vxComplex); }, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t const base = liveArrays();
+        {
+            vxDoubleVectorWrapper v(3, false);
+            static_cast<vxArrayWrapper&>(v) = vxArrayWrapper(c.make());
+            ASSERT_FALSE(v.empty());
+            std::string const id = hostErrorId([&] { v.setElement(1, 4.5); });
+            if (c.writable) {
+                EXPECT_EQ(id, "");
+                EXPECT_EQ(vxGetPr(v.getVxArray())[1], 4.5);
+            } else {
+                EXPECT_EQ(id, "korva:vx:InvalidArgument");
+            }
+        }
+        EXPECT_EQ(liveArrays(), base);
+    }
 }
 
 // Copies handed out before a write keep their values.

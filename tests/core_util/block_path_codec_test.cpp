@@ -725,7 +725,7 @@ TEST(BlockPathAllocationFailure, NarrowAndWideOutputsAreNullAndReleased) {
         SCOPED_TRACE(c.what);
         std::size_t const fired = pxu::testing::forEachAllocationFailure([&] {
             char* out = reinterpret_cast<char*>(1);
-            pxsvDiagnosticImpl* d = c.call(&out);
+            pxsvDiagnosticImpl* d = pxu::testing::withCxxFailures([&] { return c.call(&out); });
             if (ut::fault::fired()) {
                 EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d));
                 EXPECT_EQ(out, nullptr);
@@ -741,9 +741,13 @@ TEST(BlockPathAllocationFailure, NarrowAndWideOutputsAreNullAndReleased) {
 
     std::size_t fired = pxu::testing::forEachAllocationFailure([] {
         char* out = reinterpret_cast<char*>(1);
-        pxsvDiagnosticImpl* d = Peer::createDecodedString("a~|b", &out);
         wchar_t* wout = reinterpret_cast<wchar_t*>(1);
-        pxsvDiagnosticImpl* wd = d != nullptr ? nullptr : Peer::createDecodedString(L"a~@b", &wout);
+        pxsvDiagnosticImpl* d = nullptr;
+        pxsvDiagnosticImpl* wd = nullptr;
+        pxu::testing::withCxxFailures([&] {
+            d = Peer::createDecodedString("a~|b", &out);
+            wd = d != nullptr ? nullptr : Peer::createDecodedString(L"a~@b", &wout);
+        });
         if (ut::fault::fired()) {
             EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d) || pxsvIsOutOfMemoryDiagnostic(wd));
             EXPECT_TRUE(out == nullptr || wout == nullptr);
@@ -763,7 +767,8 @@ TEST(BlockPathAllocationFailure, NarrowAndWideOutputsAreNullAndReleased) {
     EXPECT_EQ(fired, 2u);
 
     fired = pxu::testing::forEachAllocationFailure([] {
-        wchar_t* out = BlockPathUtil::stripModelNameFromUPath(L"m/a/b");
+        wchar_t* out = pxu::testing::withCxxFailures(
+            [] { return BlockPathUtil::stripModelNameFromUPath(L"m/a/b"); });
         if (ut::fault::fired()) {
             EXPECT_EQ(out, nullptr);
         } else {
@@ -781,7 +786,8 @@ template <class C> std::size_t decodeFailures(DecodeCase const& c, C const* in) 
         C* f = reinterpret_cast<C*>(1);
         C* s = f;
         C* t = f;
-        pxsvDiagnosticImpl* d = BlockPathUtil::decodePath(in, c.whole, &f, &s, &t, nullptr);
+        pxsvDiagnosticImpl* d = pxu::testing::withCxxFailures(
+            [&] { return BlockPathUtil::decodePath(in, c.whole, &f, &s, &t, nullptr); });
         if (ut::fault::fired()) {
             EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d));
             EXPECT_EQ(f, nullptr);
@@ -818,7 +824,7 @@ TEST(BlockPathAllocationFailure, DecodeBlockPathThrowsTheOutOfMemoryDiagnostic) 
     std::size_t const fired = pxu::testing::forEachAllocationFailure([&] {
         pxu::FullBlkPathToTopMdl levels;
         try {
-            BlockPathUtil::decodeBlockPath(in, levels);
+            pxu::testing::withCxxFailures([&] { BlockPathUtil::decodeBlockPath(in, levels); });
             EXPECT_FALSE(ut::fault::fired());
             EXPECT_EQ(levels.paths.size(), expected.size());
         } catch (pxsv::DiagnosticException const& e) {

@@ -71,7 +71,8 @@ TEST(BlockPathBlockName, NamesAndSeparatorCountsInBothVariants) {
 
 TEST(BlockPathBlockName, NarrowCopyIsNullWhenMemoryIsExhausted) {
     std::size_t const fired = pxu::testing::forEachAllocationFailure([] {
-        Narrow const name(BlockPathUtil::getBlockNameFromPath("m/a//b/c"));
+        Narrow const name(pxu::testing::withCxxFailures(
+            [] { return BlockPathUtil::getBlockNameFromPath("m/a//b/c"); }));
         if (ut::fault::fired()) {
             EXPECT_EQ(name, nullptr);
         } else {
@@ -240,7 +241,8 @@ TEST(BlockPathHiddenName, InportAndOutportNamesInBothVariants) {
 
 TEST(BlockPathHiddenName, ExhaustionGivesNullOrTheEmptyText) {
     std::size_t fired = pxu::testing::forEachAllocationFailure([] {
-        Narrow const name(WriteHiddenBlockName("Conversion", "Gain", 2, true));
+        Narrow const name(pxu::testing::withCxxFailures(
+            [] { return WriteHiddenBlockName("Conversion", "Gain", 2, true); }));
         if (ut::fault::fired()) {
             EXPECT_EQ(name, nullptr);
         } else {

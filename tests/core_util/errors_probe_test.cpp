@@ -91,4 +91,26 @@ TEST(MemoryProbe, RefusedProbeDropsTheCause) {
     EXPECT_EQ(ut::fault::liveAllocations(), live) << "a thrown diagnostic was left behind";
 }
 
+// Memory too short for the probe and for any host allocation: the prepared diagnostic is
+// thrown all the same, and nothing is left behind.
+TEST(MemoryProbe, RefusedProbeWithExhaustedHostMemoryThrowsThePrepared) {
+    MemoryLimitExceededException::uninitialize();
+    std::size_t const live = ut::fault::liveAllocations();
+    SimpleUserException const cause("my:cause:Id", "went wrong");
+    MemoryLimitExceededException::initialize();
+    std::vector<std::string> transpose;
+    std::vector<std::string> memory;
+    {
+        RefuseProbe refuse;
+        ut::fault::failAllocationsFrom(1);
+        transpose = thrownIds(&TransposeException::throwException, cause);
+        memory = thrownIds(&MemoryLimitExceededException::throwException, cause);
+        ut::fault::disarm();
+    }
+    EXPECT_EQ(transpose, std::vector<std::string>{"px_utility:general:LoggingTransposeErr"});
+    EXPECT_EQ(memory, std::vector<std::string>{"px_utility:general:LoggingExceededMemoryLimitErr"});
+    MemoryLimitExceededException::uninitialize();
+    EXPECT_EQ(ut::fault::liveAllocations(), live) << "a thrown diagnostic was left behind";
+}
+
 } // namespace

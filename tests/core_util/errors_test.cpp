@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -184,6 +185,88 @@ TEST_F(PreparedDiagnostics, ThrowWithCauseUnderAllocationFailure) {
     EXPECT_GT(runs, 0u);
 }
 
+// With every host allocation failing once the diagnostics are prepared, each reporter throws
+// its prepared message: throwing it needs no host memory.
+TEST_F(PreparedDiagnostics, PreparedReportsNeedNoHostMemory) {
+    SimpleUserException const cause("my:cause:Id", "went wrong");
+    struct Case {
+        char const* what;
+        std::function<void()> report;
+        Items expected;
+    };
+    Case const cases[] = {
+        {"memory, no cause",
+         [] { MemoryLimitExceededException::throwException(); },
+         {{kMemoryId, kMemoryText}}},
+        {"memory, with a cause",
+         [&] { MemoryLimitExceededException::throwException(cause); },
+         {{kMemoryId, kMemoryText}}},
+        {"transpose, with a cause",
+         [&] { TransposeException::throwException(cause); },
+         {{kTransposeId, kTransposeText}}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryLimitExceededException::initialize();
+        std::size_t const live = pxsv::liveDiagnostics();
+        Items items;
+        ut::fault::failAllocationsFrom(1);
+        try {
+            c.report();
+        } catch (pxsv::DiagnosticException const& e) {
+            ut::fault::disarm();
+            items = itemsOf(e.diagnostic());
+        }
+        EXPECT_TRUE(ut::fault::disarm() || items.size() == 1);
+        EXPECT_EQ(items, c.expected);
+        EXPECT_EQ(pxsv::liveDiagnostics(), live);
+        MemoryLimitExceededException::uninitialize();
+    }
+}
+
+// One host allocation fails at a time: when the prepared diagnostics were made, the report
+// throws them (the failure cannot reach the throw, which allocates nothing).
+TEST_F(PreparedDiagnostics, ThrowWithoutCauseUnderAllocationFailureKeepsThePrepared) {
+    std::size_t const runs = pxu::testing::forEachAllocationFailure([] {
+        MemoryLimitExceededException::initialize();
+        bool const prepared = !ut::fault::fired();
+        Items const items = thrownItems([] { MemoryLimitExceededException::throwException(); });
+        ASSERT_EQ(items.size(), 1u);
+        if (prepared) {
+            EXPECT_EQ(items[0].first, kMemoryId);
+        } else {
+            EXPECT_TRUE(items[0].first == kMemoryId || items[0].first == kOutOfMemoryId)
+                << items[0].first;
+        }
+        MemoryLimitExceededException::uninitialize();
+    });
+    EXPECT_GT(runs, 0u);
+}
+
+// The C++ allocator fails too (the probe, the exception's text, the appended items): whatever
+// fails, a report is thrown, it starts with the cause or an out-of-memory item, and nothing
+// is left behind.
+TEST_F(PreparedDiagnostics, ThrowWithCauseUnderCxxAllocationFailure) {
+    SimpleUserException const cause("my:cause:Id", "went wrong");
+    std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
+        MemoryLimitExceededException::initialize();
+        bool const prepared = !ut::fault::fired();
+        Items const items = thrownItems([&] {
+            pxu::testing::withCxxFailures(
+                [&] { MemoryLimitExceededException::throwException(cause); });
+        });
+        ASSERT_FALSE(items.empty());
+        std::string const& first = items.front().first;
+        EXPECT_TRUE(first == "my:cause:Id" || first == kMemoryId || first == kOutOfMemoryId)
+            << first;
+        if (prepared && first != "my:cause:Id") {
+            EXPECT_EQ(first, kMemoryId); // memory short for the cause: the prepared one alone
+        }
+        MemoryLimitExceededException::uninitialize();
+    });
+    EXPECT_GT(runs, 0u);
+}
+
 TEST(MemoryUtils, ProbeSucceedsWithMemoryToSpare) {
     EXPECT_TRUE(pxu::MemoryUtils::systemHasSufficientFreeSpace());
 }
@@ -210,7 +293,8 @@ TEST(FatalError, CarriesTheMessageAsCauseOfTheFatalItem) {
 TEST(FatalError, UnderAllocationFailureStillThrowsAndLeaksNothing) {
     std::size_t const runs = pxu::testing::forEachAllocationFailure([] {
         try {
-            pxu::createAndThrowFatalException(px_utility::general::TooFewInputArgs());
+            pxu::testing::withCxxFailures(
+                [] { pxu::createAndThrowFatalException(px_utility::general::TooFewInputArgs()); });
             ADD_FAILURE() << "nothing was thrown";
         } catch (pxsv::DiagnosticException const& e) {
             pxsvDiagnosticImpl const* d = e.diagnostic();
@@ -334,7 +418,7 @@ TEST(KorvaStack, UnderAllocationFailureThrowsOrListsAll) {
     std::string const expected = getDebugKStack();
     std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
         try {
-            std::string const text = getDebugKStack();
+            std::string const text = pxu::testing::withCxxFailures([] { return getDebugKStack(); });
             if (!ut::fault::fired()) {
                 EXPECT_EQ(text, expected);
             }

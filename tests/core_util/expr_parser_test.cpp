@@ -197,7 +197,8 @@ TEST(ExprParserInstance, LazyOpeningThrowsTheRefusal) {
             std::string thrown;
             pxsvDiagnosticImpl* d = nullptr;
             try {
-                d = pxuFindTopLevelExprInString(text, text, &spans);
+                d = pxu::testing::withCxxFailures(
+                    [&] { return pxuFindTopLevelExprInString(text, text, &spans); });
             } catch (pxsv::DiagnosticException const& e) {
                 thrown = e.GetID();
             }

@@ -290,7 +290,8 @@ TEST(GetUniqueMangledNames, AllocationFailuresInTheHostConversionPropagate) {
     std::size_t const fired = pxu::testing::forEachAllocationFailure([&] {
         std::vector<std::string> list = names;
         try {
-            KVStructFieldNameUtil::getUniqueMangledNames(list, "sig");
+            pxu::testing::withCxxFailures(
+                [&] { KVStructFieldNameUtil::getUniqueMangledNames(list, "sig"); });
             EXPECT_FALSE(ut::fault::fired());
             EXPECT_EQ(list, expected);
         } catch (std::bad_alloc const&) {

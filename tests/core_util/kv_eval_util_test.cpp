@@ -236,7 +236,8 @@ TEST(KVEvalUtil, AllocationFailuresReportOutOfMemoryWithoutResults) {
             Expression const e(c.text, wide);
             std::size_t const failures = pxu::testing::forEachAllocationFailure([&] {
                 vxArray* places[2] = {nullptr, nullptr};
-                pxsvDiagnosticImpl* d = e.eval(t.ws, c.nlhs, places);
+                pxsvDiagnosticImpl* d =
+                    pxu::testing::withCxxFailures([&] { return e.eval(t.ws, c.nlhs, places); });
                 if (ut::fault::fired()) {
                     EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d)) << pxsvDiagnosticToString(d);
                     EXPECT_EQ(places[0], nullptr);
@@ -463,7 +464,7 @@ TEST(KVEvalUtil, FullPathFromWhichUnderAllocationFailures) {
         std::wstring path;
         std::string thrown;
         try {
-            path = getFullPathFromWhich(L"fileFn");
+            path = pxu::testing::withCxxFailures([] { return getFullPathFromWhich(L"fileFn"); });
         } catch (pxsv::DiagnosticException const& e) {
             thrown = e.GetID();
         }

@@ -408,6 +408,36 @@ TEST(SecondIsMultipleOfFirst, Table) {
     EXPECT_FALSE(pxu::secondIsMultipleOfFirst(1.0, 1024.0 * (1 + 0x1p-44), k));
 }
 
+// The tolerance is 2^-45 of |second|, on either side of the multiple. Around 2^20 times first
+// the error allowed is 2^-25 times first and a little more above the multiple, a little less
+// below it: each row is one double inside or outside, so a tolerance half or twice as large
+// fails. Exact for every power-of-two first and either sign of second.
+TEST(SecondIsMultipleOfFirst, JustInsideAndJustOutsideTheTolerance) {
+    struct Case {
+        char const* what;
+        double offset; // second = 2^20 + offset, in units of first
+        bool expected;
+    };
+    Case const cases[] = {
+        {"above, just inside", 0x1p-25, true},
+        {"above, just outside", 0x1p-25 + 0x1p-32, false},
+        {"below, just inside", -(0x1p-25 - 0x1p-33), true},
+        {"below, just outside", -0x1p-25, false},
+    };
+    for (double first : {1.0, 0x1p-10, 0x1p30}) {
+        for (double sign : {1.0, -1.0}) {
+            for (Case const& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + ", first " + std::to_string(first) +
+                             (sign < 0 ? ", negative second" : ""));
+                double const second = sign * (0x1p20 + c.offset) * first;
+                double k = 0;
+                EXPECT_EQ(pxu::secondIsMultipleOfFirst(first, second, k), c.expected);
+                EXPECT_EQ(k, sign * 0x1p20);
+            }
+        }
+    }
+}
+
 TEST(MultiplyWithOverflowCheck, Table) {
     struct Case {
         int a;

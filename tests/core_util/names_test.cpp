@@ -365,7 +365,8 @@ TEST(CheckNumArgs, MessagesAndTheirOrder) {
 // Exhausted memory is still a failure, never an acceptable result.
 TEST(CheckNumArgs, ExhaustedMemoryReportsOutOfMemory) {
     std::size_t const runs = pxu::testing::forEachAllocationFailure([] {
-        pxsvDiagnosticImpl* d = pxCheckNumArgs(3, 1, 0, 0, -1);
+        pxsvDiagnosticImpl* d =
+            pxu::testing::withCxxFailures([] { return pxCheckNumArgs(3, 1, 0, 0, -1); });
         ASSERT_NE(d, nullptr);
         if (ut::fault::fired()) {
             EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d));

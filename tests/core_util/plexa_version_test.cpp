@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -106,6 +108,56 @@ TEST(PlexaVersion, DoubleForms) {
     }
     EXPECT_EQ(fields(PlexaVersion::fromDouble(2147483647.0)), "(2147483647, 0, 0)");
     EXPECT_EQ(fields(PlexaVersion::fromDouble(-2147483648.0)), "(-2147483648, 0, 0)");
+}
+
+std::uint64_t bitsOf(double d) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+// Callers compare version doubles exactly, so the bits themselves are pinned: the sum is
+// minor / 10 + major, then the service pack's thousandths. Summing in another order changes
+// about a quarter of the doubles by one unit in the last place (the first rows are such ones).
+TEST(PlexaVersion, DoubleBitsArePinned) {
+    struct Case {
+        int majorNumber, minorNumber, pack;
+        std::uint64_t bits, bitsWithoutPack;
+    };
+    Case const cases[] = {
+        {1, 1, 22, 0x3ff1f3b645a1cac1, 0x3ff199999999999a},
+        {1, 1, 50, 0x3ff2666666666667, 0x3ff199999999999a},
+        {6, 4, 1, 0x40199a9fbe76c8b5, 0x401999999999999a},
+        {6, 4, 0, 0x401999999999999a, 0x401999999999999a},
+        {9, 9, 99, 0x4023ff7ced916873, 0x4023cccccccccccd},
+        {200, 7, 38, 0x4069179db22d0e56, 0x4069166666666666},
+        {0, 3, 7, 0x3fd3a5e353f7ced9, 0x3fd3333333333333},
+        {0, 0, 0, 0x0, 0x0},
+    };
+    for (Case const& c : cases) {
+        PlexaVersion const v(c.majorNumber, c.minorNumber, c.pack);
+        SCOPED_TRACE(fields(v));
+        EXPECT_EQ(bitsOf(v.getDouble()), c.bits);
+        EXPECT_EQ(bitsOf(v.getDouble_NoServicePack()), c.bitsWithoutPack);
+    }
+    // Every version with major up to 200, minor below 10 and service pack below 100: FNV-1a
+    // over the bytes (low first) of both doubles of each, in that order.
+    std::uint64_t hash = 0xcbf29ce484222325;
+    for (int majorNumber = 0; majorNumber <= 200; ++majorNumber) {
+        for (int minorNumber = 0; minorNumber < 10; ++minorNumber) {
+            for (int pack = 0; pack < 100; ++pack) {
+                PlexaVersion const v(majorNumber, minorNumber, pack);
+                for (double d : {v.getDouble(), v.getDouble_NoServicePack()}) {
+                    std::uint64_t const bits = bitsOf(d);
+                    for (int byte = 0; byte < 8; ++byte) {
+                        hash ^= (bits >> (8 * byte)) & 0xFF;
+                        hash *= 0x100000001b3;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(hash, 0xa77b63a79e44bbe6u);
 }
 
 // The double of every version with minor below 10 and service pack below 50 reads back.

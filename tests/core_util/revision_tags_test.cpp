@@ -150,7 +150,7 @@ TEST(UpdateRevision, AllocationFailureLeavesTheOutputs) {
         pxsvString rendered = renderedBefore;
         try {
             pxsvString const input(text);
-            updateRevision(input, true, templ, rendered);
+            pxu::testing::withCxxFailures([&] { updateRevision(input, true, templ, rendered); });
             EXPECT_FALSE(ut::fault::fired());
             EXPECT_EQ(rendered.str(), L"rev 10 of 3");
         } catch (std::bad_alloc const&) {
@@ -198,7 +198,8 @@ TEST(ReplaceTag, AllocationFailurePropagates) {
     pxsvString const replacement(L"[value]");
     std::size_t const fired = pxu::testing::forEachAllocationFailure([&] {
         try {
-            pxsvString const result = replaceTag(text, tagText, replacement);
+            pxsvString const result = pxu::testing::withCxxFailures(
+                [&] { return replaceTag(text, tagText, replacement); });
             EXPECT_FALSE(ut::fault::fired());
             EXPECT_EQ(result.str(), L"one [value] two [value] three [value]");
         } catch (std::bad_alloc const&) {

@@ -55,6 +55,32 @@ TEST(IncrementString, AppendsToHeapText) {
     }
 }
 
+// The source inside the target's own block (the whole text, a tail, its terminator): it is read
+// before the block grows and moves. Every size from 1 to 80, so some growths move the block.
+TEST(IncrementString, AppendsATextToItselfOrATailOfItself) {
+    for (std::size_t length = 0; length <= 80; ++length) {
+        std::string const text = [&] {
+            std::string t;
+            for (std::size_t i = 0; i < length; ++i) {
+                t.push_back(static_cast<char>('a' + i % 26));
+            }
+            return t;
+        }();
+        for (std::size_t offset : {std::size_t{0}, length / 2, length}) {
+            SCOPED_TRACE("length " + std::to_string(length) + ", source at " +
+                         std::to_string(offset));
+            std::size_t const live = ut::fault::liveAllocations();
+            char* target = utStrdup(text.c_str());
+            ASSERT_NE(target, nullptr);
+            EXPECT_EQ(IncrementString(&target, target + offset), nullptr);
+            ASSERT_NE(target, nullptr);
+            EXPECT_EQ(std::string(target), text + text.substr(offset));
+            utFree(target);
+            EXPECT_EQ(ut::fault::liveAllocations(), live);
+        }
+    }
+}
+
 TEST(IncrementString, RepeatedAppendsBuildTheWholeText) {
     char* target = nullptr;
     std::string expected;
@@ -76,19 +102,22 @@ TEST(IncrementString, OutOfMemoryLeavesTargetNullAndLeaksNothing) {
         char const* expected;
     };
     Case const cases[] = {
-        {std::nullopt, "abc", "abc"},      // the copy fails
-        {std::string(), "abc", "abc"},     // the copy fails; the empty block must not leak
-        {std::string("ab"), "cd", "abcd"}, // the growth fails; the old block must not leak
+        {std::nullopt, "abc", "abc"},            // the copy fails
+        {std::string(), "abc", "abc"},           // the copy fails; the empty block must not leak
+        {std::string("ab"), "cd", "abcd"},       // the growth fails; the old block must not leak
+        {std::string("abc"), nullptr, "abcabc"}, // the source is the target itself
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(c.target.value_or("<null>") + " + " + c.source);
+        SCOPED_TRACE(c.target.value_or("<null>") + " + " + (c.source ? c.source : "itself"));
         int failures = 0;
         std::size_t const fired = pxu::testing::forEachAllocationFailure([&] {
             char* target = hostText(c.target);
             if (ut::fault::fired()) {
                 return; // the failure hit the setup, not IncrementString
             }
-            pxsvDiagnosticImpl* d = IncrementString(&target, c.source);
+            char const* const source = c.source != nullptr ? c.source : target;
+            pxsvDiagnosticImpl* d =
+                pxu::testing::withCxxFailures([&] { return IncrementString(&target, source); });
             if (ut::fault::fired()) {
                 ++failures;
                 EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d));
@@ -265,8 +294,9 @@ TEST(StrcmpiWS, Cases) {
         {nullptr, nullptr, 0}, {"abc", "abd", -1},
         {"ab", "abc", -1},     {"abc", "ab", 1},
         {nullptr, "a", -1},    {"  ", " ", 1}, // runs are not collapsed
-        {"a b", "a  b", 1},   // 'b' against the second blank   {"\xE9", "z", 1}, // unsigned bytes
-        {"\xC9", "\xE9", -1}, // no case folding above 0x7F in the C locale
+        {"a b", "a  b", 1},                    // 'b' against the second blank
+        {"\xE9", "z", 1},                      // unsigned bytes
+        {"\xC9", "\xE9", -1},                  // no case folding above 0x7F in the C locale
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(std::string(c.a ? c.a : "<null>") + " vs " + (c.b ? c.b : "<null>"));

@@ -224,16 +224,19 @@ TEST(TopLevelSplit, CommentsBeforeAFaultAreKept) {
     EXPECT_EQ(comments, (WStrings{L"% first", L"% second"}));
 }
 
-TEST(TopLevelSplit, WideSplitWithoutParserObjectSucceedsEmpty) {
+// Without a parser object nothing was searched: the split reports exhausted memory, it does
+// not answer "no expressions".
+TEST(TopLevelSplit, WideSplitWithoutParserObjectReportsOutOfMemory) {
     // The parser object is the first host allocation of a wide split.
     WStrings expressions{L"stale"};
     WStrings comments{L"stale"};
     ut::fault::failNthAllocation(1);
     pxsvDiagnosticImpl* const d = pxuParseTopLevelExpressions(L"a, b % c", expressions, comments);
     EXPECT_TRUE(ut::fault::disarm());
-    EXPECT_EQ(d, nullptr);
+    EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d));
     EXPECT_TRUE(expressions.empty());
     EXPECT_TRUE(comments.empty());
+    pxsvDiscardDiagnostic(d);
 }
 
 TEST(TopLevelSplit, WideSplitUnderEveryAllocationFailure) {
@@ -243,18 +246,14 @@ TEST(TopLevelSplit, WideSplitUnderEveryAllocationFailure) {
         std::size_t const fired = pxu::testing::forEachAllocationFailure([&] {
             WStrings expressions;
             WStrings comments;
-            pxsvDiagnosticImpl* const d =
-                pxuParseTopLevelExpressions(kpsWiden(text), expressions, comments);
+            std::wstring const wide = kpsWiden(text);
+            pxsvDiagnosticImpl* const d = pxu::testing::withCxxFailures(
+                [&] { return pxuParseTopLevelExpressions(wide, expressions, comments); });
             if (d == nullptr) {
-                // Success, or no parser object at all (then nothing was found).
-                EXPECT_FALSE(refused && !ut::fault::fired());
-                if (ut::fault::fired()) {
-                    EXPECT_TRUE(expressions.empty());
-                    EXPECT_TRUE(comments.empty());
-                } else {
-                    EXPECT_EQ(expressions, (WStrings{L"a", L"b(1)", L"[1 2; 3]"}));
-                    EXPECT_EQ(comments, (WStrings{L"% c"}));
-                }
+                // Success is only ever the whole answer: a failure never reads as "nothing".
+                EXPECT_FALSE(refused);
+                EXPECT_EQ(expressions, (WStrings{L"a", L"b(1)", L"[1 2; 3]"}));
+                EXPECT_EQ(comments, (WStrings{L"% c"}));
             } else {
                 std::string const id = pxsvGetDiagnosticItemId(d, 0);
                 if (ut::fault::fired()) {
@@ -280,7 +279,8 @@ TEST(TopLevelSplit, NarrowSplitUnderEveryAllocationFailure) {
         pxsvDiagnosticImpl* d = nullptr;
         bool thrown = false;
         try {
-            d = pxuParseTopLevelExpressions("a, [1 2]; 'c'", list);
+            d = pxu::testing::withCxxFailures(
+                [&] { return pxuParseTopLevelExpressions("a, [1 2]; 'c'", list); });
         } catch (pxsv::DiagnosticException const& e) {
             thrown = true;
             EXPECT_EQ(e.GetID(), "korva:services:OutOfMemory");
@@ -359,7 +359,9 @@ TEST(StructReference, DirectReferenceByShape) {
 TEST(StructReference, DirectReferenceTestLeavesNothingBehind) {
     pxuTerminateKorvaExprParser();
     std::size_t const fired = pxu::testing::forEachAllocationFailure([] {
-        bool const direct = pxuIsDirectStructReference(std::string("s(1).field"));
+        std::string const text("s(1).field");
+        bool const direct =
+            pxu::testing::withCxxFailures([&] { return pxuIsDirectStructReference(text); });
         // A failure anywhere gives false (no tree); otherwise the answer is true.
         EXPECT_EQ(direct, !ut::fault::fired());
         pxuTerminateKorvaExprParser();
@@ -551,8 +553,11 @@ struct CallResult {
 CallResult callSplit(std::vector<vxArray const*> const& inputs, int nlhs = 1) {
     vxArray* outputs[2] = {nullptr, nullptr};
     CallResult r;
-    pxsvDiagnosticImpl* const d = pxsvFEVAL_NoThrow(nlhs, outputs, static_cast<int>(inputs.size()),
-                                                    inputs.data(), kSplitName, nlhs > 0, nullptr);
+    // Only the host call counts towards an armed C++ allocation failure.
+    pxsvDiagnosticImpl* const d = pxu::testing::withCxxFailures([&] {
+        return pxsvFEVAL_NoThrow(nlhs, outputs, static_cast<int>(inputs.size()), inputs.data(),
+                                 kSplitName, nlhs > 0, nullptr);
+    });
     if (d != nullptr) {
         r.error = pxsvGetDiagnosticItemId(d, 0);
         pxsvDiscardDiagnostic(d);

@@ -833,16 +833,39 @@ TEST(Eval, AllocationFailuresReportOutOfMemory) {
     };
     char const* const setup = "x = [1 2; 3 4]; c = {1, 'two'}; s.a = 1";
     TempWorkspace t;
+    // Every variable of the workspace, rendered.
+    auto const contents = [&] {
+        std::string all;
+        for (std::string const& name : in::variableNames(t.ws)) {
+            all += name + " = " + variable(t.ws, name.c_str()) + "\n";
+        }
+        return all;
+    };
     for (char const* text : texts) {
         SCOPED_TRACE(text);
         in::clearWorkspace(t.ws);
         run(t.ws, setup);
+        pxsvDiagnosticImpl* const reference =
+            pxInEvalExpInDesiredWS_NoThrow(text, t.ws, 0, nullptr);
+        bool const succeeds = reference == nullptr;
+        pxsvDiscardDiagnostic(reference);
+        std::string const after = contents();
+        in::clearWorkspace(t.ws);
+        run(t.ws, setup);
         std::size_t const failures = pxu::testing::forEachAllocationFailure([&] {
             vxArray* out = nullptr;
-            pxsvDiagnosticImpl* d = pxInEvalExpInDesiredWS_NoThrow(text, t.ws, 0, &out);
+            pxsvDiagnosticImpl* d = pxu::testing::withCxxFailures(
+                [&] { return pxInEvalExpInDesiredWS_NoThrow(text, t.ws, 0, &out); });
             if (ut::fault::disarm()) {
-                EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d)) << pxsvDiagnosticToString(d);
                 EXPECT_EQ(out, nullptr);
+                if (d == nullptr) {
+                    // A failure the evaluator could do without (a sort's scratch buffer, which
+                    // the C++ library asks for without throwing): the complete result.
+                    EXPECT_TRUE(succeeds);
+                    EXPECT_EQ(contents(), after);
+                } else {
+                    EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d)) << pxsvDiagnosticToString(d);
+                }
             }
             pxsvDiscardDiagnostic(d);
             vxDestroyArray(out);

@@ -382,7 +382,8 @@ TEST(Dispatcher, AllocationFailuresGiveTheOutOfMemoryDiagnosticAndLeaveNothing) 
         SCOPED_TRACE(name);
         std::size_t const failures = pxu::testing::forEachAllocationFailure([&] {
             vxArray* out[3] = {nullptr, nullptr, nullptr};
-            pxsvDiagnosticImpl* d = kdDoKorvaFcnCall(3, out, 1, in, name, kdCallCheckOutputs);
+            pxsvDiagnosticImpl* d = pxu::testing::withCxxFailures(
+                [&] { return kdDoKorvaFcnCall(3, out, 1, in, name, kdCallCheckOutputs); });
             if (ut::fault::fired()) {
                 EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d));
                 for (vxArray* o : out) {

@@ -215,6 +215,55 @@ TEST_F(PxsvDiagnostic, StaticDiagnosticIsCopiedByEveryEndingButDiscard) {
     pxsvDiscardDiagnostic(prepared);        // its owner gives it up
 }
 
+// A diagnostic whose static mark is ended is its holder's again: counted as live, and thrown,
+// concatenated or reported without a copy, so with every host allocation failing.
+TEST_F(PxsvDiagnostic, UnsetStaticDiagnosticIsEndedWithoutACopy) {
+    struct Case {
+        char const* ending;
+        void (*end)(pxsvDiagnosticImpl* d); // ends d with host memory exhausted
+    };
+    Case const cases[] = {
+        {"thrown",
+         [](pxsvDiagnosticImpl* d) {
+             try {
+                 pxsvThrowIExceptionFromDiagnostic(d, nullptr);
+             } catch (pxsv::DiagnosticException const& e) {
+                 EXPECT_EQ(e.diagnostic(), d); // the same diagnostic, not a copy
+                 EXPECT_THAT(itemsOf(e.diagnostic()), ElementsAre(Pair("p:p:Prepared", "ready")));
+             }
+         }},
+        {"concatenated into nothing",
+         [](pxsvDiagnosticImpl* d) {
+             pxsvDiagnosticImpl* r = pxsvConcatenateDiagnosticsNoCheck(nullptr, d, false);
+             EXPECT_EQ(r, d);
+             pxsvDiscardDiagnostic(r);
+         }},
+        {"reported",
+         [](pxsvDiagnosticImpl* d) {
+             pxu::testing::WarningCapture warnings;
+             pxsvReportAsWarning(d);
+             EXPECT_EQ(warnings.warnings().size(), 1u);
+         }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.ending);
+        std::size_t const blocks = ut::fault::liveAllocations();
+        pxsvDiagnosticImpl* const prepared = make("p:p:Prepared", "ready").release();
+        pxsvSetDiagnosticStatic(prepared);
+        EXPECT_EQ(pxsv::liveDiagnostics(), live_);
+        pxsvUnsetDiagnosticStatic(prepared);
+        pxsvUnsetDiagnosticStatic(prepared); // twice is once
+        pxsvUnsetDiagnosticStatic(nullptr);
+        pxsvUnsetDiagnosticStatic(pxsvCreateOutOfMemoryDiagnostic()); // not static: left alone
+        EXPECT_EQ(pxsv::liveDiagnostics(), live_ + 1);
+        ut::fault::failAllocationsFrom(1);
+        c.end(prepared);
+        ut::fault::disarm();
+        EXPECT_EQ(pxsv::liveDiagnostics(), live_);
+        EXPECT_EQ(ut::fault::liveAllocations(), blocks);
+    }
+}
+
 class UserError : public fl::except::IUserException {
 public:
     boost::exception_detail::clone_base const* clone() const override {
@@ -314,19 +363,25 @@ TEST_F(PxsvDiagnostic, WarningsReportEveryItemAndCauseInOrder) {
 // Every creation form returns null when its allocation fails, and leaves nothing behind.
 TEST_F(PxsvDiagnostic, CreationFailsLikeExhaustedMemory) {
     double const number = 1;
+    // The arguments are made outside the calls: only the calls meet C++ allocation failures.
+    korva::services::UnknownError const id;
+    std::string const text("text");
+    std::string const empty;
+    UserError const user;
+    PlainError const plain;
     std::vector<std::function<pxsvDiagnosticImpl*()>> const forms = {
-        [] { return pxsvCreateDiagnosticFromMessageID(korva::services::UnknownError()); },
-        [] { return pxsvCreateDiagnostic(korva::services::UnknownError(), "text"); },
-        [&] { return pxsvCreateDiagnostic(&number, 1, korva::services::UnknownError(), ""); },
+        [&] { return pxsvCreateDiagnosticFromMessageID(id); },
+        [&] { return pxsvCreateDiagnostic(id, text); },
+        [&] { return pxsvCreateDiagnostic(&number, 1, id, empty); },
         [] { return pxsvCreateDiagnosticFromIdAndMsg("a:b:c", "m"); },
         [] { return pxsvCreateDiagnosticFromIdAndMsg("a:b:c", L"m"); },
-        [] { return pxsvCreateDiagnosticFromIException(UserError(), true); },
-        [] { return pxsvCreateDiagnosticFromIException(PlainError(), true); },
+        [&] { return pxsvCreateDiagnosticFromIException(user, true); },
+        [&] { return pxsvCreateDiagnosticFromIException(plain, true); },
     };
     for (std::size_t i = 0; i < forms.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_GT(pxu::testing::forEachAllocationFailure([&] {
-                      pxsvDiagnosticImpl* d = forms[i]();
+                      pxsvDiagnosticImpl* d = pxu::testing::withCxxFailures(forms[i]);
                       EXPECT_EQ(d == nullptr, ut::fault::fired());
                       pxsvDiscardDiagnostic(d);
                   }),

@@ -140,7 +140,8 @@ TEST(Feval, AllocationFailuresGiveOutOfMemoryAndLeaveNothing) {
     vxArray const* in[] = {name.get()};
     std::size_t const failures = pxu::testing::forEachAllocationFailure([&] {
         vxArray* out[1] = {nullptr};
-        pxsvDiagnosticImpl* d = pxsvFEVAL_NoThrow(1, out, 1, in, "which", true, nullptr);
+        pxsvDiagnosticImpl* d = pxu::testing::withCxxFailures(
+            [&] { return pxsvFEVAL_NoThrow(1, out, 1, in, "which", true, nullptr); });
         if (ut::fault::fired()) {
             EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d));
             EXPECT_EQ(out[0], nullptr);

@@ -141,6 +141,36 @@ TEST_F(UtAlloc, InjectorFailsExactlyTheNthRequestOnce) {
     }
 }
 
+// Memory running out: from the n-th request on every request fails (the foreign ones too),
+// until disarmed; a later arming starts afresh.
+TEST_F(UtAlloc, ExhaustionFailsEveryRequestFromTheNthUntilDisarmed) {
+    for (std::size_t n = 1; n <= 4; ++n) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        ut::fault::failAllocationsFrom(n);
+        std::vector<void*> blocks;
+        for (std::size_t i = 1; i <= 6; ++i) {
+            void* p = (i % 2 == 0) ? utMalloc(8) : utCalloc(2, 4);
+            EXPECT_EQ(p == nullptr, i >= n) << "request " << i;
+            blocks.push_back(p);
+        }
+        EXPECT_TRUE(ut::fault::failForeignRequest());
+        EXPECT_TRUE(ut::fault::disarm());
+        EXPECT_FALSE(ut::fault::failForeignRequest());
+        void* after = utMalloc(8);
+        EXPECT_NE(after, nullptr);
+        blocks.push_back(after);
+        ut::fault::failNthAllocation(2); // one failure only, the exhaustion is over
+        for (std::size_t i = 1; i <= 3; ++i) {
+            void* p = utMalloc(8);
+            EXPECT_EQ(p == nullptr, i == 2) << "request " << i << " after re-arming";
+            blocks.push_back(p);
+        }
+        for (void* p : blocks) {
+            utFree(p);
+        }
+    }
+}
+
 TEST_F(UtAlloc, DisarmingBeforeTheFailureAndArmingZeroInjectNothing) {
     ut::fault::failNthAllocation(3);
     void* a = utMalloc(1);
@@ -384,5 +414,19 @@ TEST(FaultInjectionRunner, ReplacedCxxAllocatorKeepsAlignment) {
     ::operator delete(first);
     ::operator delete(second);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The replaced allocator forwards to AddressSanitizer's own, which still tells new[] from new:
+// releasing an array with the single-object delete is reported.
+TEST(FaultInjectionRunner, AddressSanitizerStillSeesMismatchedReleases) {
+    static void* volatile sink = nullptr;
+    EXPECT_DEATH(
+        {
+            sink = new int[4];
+            delete static_cast<int*>(sink);
+        },
+        "alloc-dealloc-mismatch");
+}
+#endif
 
 } // namespace

@@ -117,14 +117,15 @@ TEST_F(VxFault, SharedCopiesComeBackNull) {
     vxArray* source = nested();
     for (auto copy : {&vxCreateSharedDataCopy, &vxCreateSharedCopyNotOnArrayList}) {
         std::size_t const failures = forEachAllocationFailure([&] {
-            vxArray* a = copy(source);
+            vxArray* a = pxu::testing::withCxxFailures([&] { return copy(source); });
             EXPECT_EQ(a == nullptr, ut::fault::fired());
             vxDestroyArray(a);
         });
         EXPECT_GT(failures, 0u);
     }
     std::size_t const failures = forEachAllocationFailure([] {
-        matrix::unique_vxarray_ptr cell = matrix::detail::create_cell(2, 2);
+        matrix::unique_vxarray_ptr cell =
+            pxu::testing::withCxxFailures([] { return matrix::detail::create_cell(2, 2); });
         EXPECT_EQ(cell == nullptr, ut::fault::fired());
     });
     EXPECT_GT(failures, 0u);
