@@ -43,13 +43,13 @@ COSInterface::~COSInterface() {
 }
 
 void COSInterface::addRef() const noexcept {
-    ++refs_;
+    refs_.fetch_add(1, std::memory_order_relaxed);
     detail::liveReferences.fetch_add(1, std::memory_order_relaxed);
 }
 
 void COSInterface::release() const noexcept {
     detail::liveReferences.fetch_sub(1, std::memory_order_relaxed);
-    if (--refs_ != 0) {
+    if (refs_.fetch_sub(1, std::memory_order_acq_rel) != 1) {
         return;
     }
     nextDoomed_ = queue.head;

@@ -5,6 +5,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <atomic>
 #include <cstddef>
 
 // How the object system works
@@ -28,7 +29,7 @@
 //
 // Live counters (below) let a test assert that a traversal gave back every reference, value
 // and iterator, also when it failed half-way. Objects are used from one thread at a time;
-// the counters are process-wide and atomic.
+// reference counts and the counters are atomic, as definitions are shared process-wide.
 
 namespace kcos {
 
@@ -46,7 +47,7 @@ public:
     // References: a new object has none until a COSInterfacePtr takes it.
     void addRef() const noexcept;
     void release() const noexcept;
-    std::size_t referenceCount() const noexcept { return refs_; }
+    std::size_t referenceCount() const noexcept { return refs_.load(std::memory_order_relaxed); }
 
     // The class of an instance or enumeration member; null for a property object.
     virtual COSClass const* getClass() const noexcept;
@@ -69,7 +70,9 @@ protected:
     virtual ~COSInterface();
 
 private:
-    mutable std::size_t refs_ = 0;
+    // Atomic: definitions (class-level properties, enumeration members) are shared by every
+    // thread's objects.
+    mutable std::atomic<std::size_t> refs_{0};
     mutable COSInterface const* nextDoomed_ = nullptr; // the deletion queue
     bool deleted_ = false;
 };

@@ -22,8 +22,9 @@ class KcosChecksumVisitor;
 } // namespace pxu
 
 // Which UDD properties take part in a UDD object's checksum. Any other value behaves as
-// PX_UDD_CHECKSUM_DEFAULT; opaque values met inside host arrays are always folded with it.
-enum PxUDDChecksumMode {
+// PX_UDD_CHECKSUM_DEFAULT (the type is int-sized, so every int is a value of it); opaque values
+// met inside host arrays are always folded with it.
+enum PxUDDChecksumMode : int {
     // A property takes part when its property information reports isSerializeAccess.
     PX_UDD_CHECKSUM_DEFAULT = 0,
     // As the default, except that a property whose information is a PxDataPropInfo with an
@@ -96,18 +97,29 @@ public:
     void addToChecksum(wchar_t const* text);
 
     // A host array (null feeds nothing): its class identifier, then by class its data (numbers,
-    // texts, the value slots of cells, structures and objects in storage order, the UDD or kcos
-    // objects of opaque arrays); dimensions and field names are not fed. Each object is folded at
-    // most once per call (a visited set of object identities cuts cycles and shared references).
-    // Nesting is walked with an explicit work stack, not the call stack: any depth folds, limited
-    // only by memory (about 40 bytes per open level). Exceptions from the host, UDD (converted to
-    // the host exception under an opaque UDD object) and kcos, and std::bad_alloc, pass to the
-    // caller with everything the traversal took released; the digest keeps what was fed before.
+    // texts, the value slots of cells, structures and objects in storage order, the UDD object
+    // (mode PX_UDD_CHECKSUM_DEFAULT) or kcos objects of opaque arrays); dimensions and field
+    // names are not fed. Each object is folded at most once per call: a visited set of object
+    // identities cuts cycles and shared references.
+    //
+    // Depth: nesting of every kind (cells in cells, objects in opaque arrays, arrays in object
+    // properties, objects referring to objects) is walked on an explicit work stack in the heap,
+    // never on the call stack, so values of any depth fold (a chain of a million UDD objects or
+    // a million nested cells included), in the order a depth-first walk gives, at 72 bytes of
+    // work stack per open level (two levels per object reached through a property). Memory
+    // exhausted on the way is std::bad_alloc like any other.
+    //
+    // Failures: a UDD exception below an opaque UDD object is thrown as the host exception
+    // (pxsv::DiagnosticException made by pxsvCreateDiagnosticFromUDDException, no identifier
+    // of our own); host errors, kcos failures and std::bad_alloc pass unchanged. Everything the
+    // traversal took (values read, converted arrays, references, handles) is released on the
+    // way out; the digest keeps what was fed before the failure.
     void addToChecksum(vxArray_tag const* array);
-    // A UDD object (null feeds nothing): its class's properties, then its instance properties,
-    // each that takes part under mode as its name, its data type's name and its value; object
-    // values are followed (each object once). UDD failures are thrown as the host exception
-    // (pxsv::DiagnosticException made from the UDD exception); depth and release as above.
+    // A UDD object (null feeds nothing), read with the internal database client: its class's
+    // properties in declaration order, then its instance properties, each that takes part under
+    // mode (see PxUDDChecksumMode) as its name, its data type's name and its value; object and
+    // vector values are followed, each object once. UDD exceptions thrown anywhere below are
+    // thrown as the host exception as above; depth, other failures and release as above.
     void addToChecksum(UDInterface* object, PxUDDChecksumMode mode);
 
 private:

@@ -1,6 +1,11 @@
 // Model checksums: the traversal of host arrays (and the objects they hold) into the digest.
 #include "px_utility/core_util/checksum_walk_internal.hpp"
 
+#include "px_utility/core_util/px_data_prop_info.hpp"
+#include "px_utility/core_util/udd_helpers.hpp"
+
+#include "pxsv/diagnostic.hpp"
+#include "pxsv/udd_services.hpp"
 #include "pxsv/vx_services.hpp"
 
 #include <algorithm>
@@ -58,6 +63,12 @@ namespace detail {
 
 namespace {
 
+void storeLittleEndian(unsigned char* out, std::uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) {
+        out[i] = static_cast<unsigned char>(v >> (8 * i));
+    }
+}
+
 ChecksumItem itemOf(ChecksumItemKind kind, std::size_t size) {
     ChecksumItem item{};
     item.kind = kind;
@@ -99,15 +110,29 @@ bool kcosClassTakesPart(kcos::COSClass const* cls) {
 } // namespace
 
 void ChecksumFeeder::classId(std::uint32_t id) {
-    unsigned char const bytes[4] = {
-        static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
-        static_cast<unsigned char>(id >> 16), static_cast<unsigned char>(id >> 24)};
+    unsigned char bytes[4];
+    storeLittleEndian(bytes, id, 4);
     rec_.addn(bytes, sizeof bytes);
     if (observer_ != nullptr) {
         ChecksumItem item = itemOf(ChecksumItemKind::kClassId, 4);
         item.classId = id;
         observer_->onItem(item);
     }
+}
+
+void ChecksumFeeder::classIdAndNumber(std::uint32_t id, double value) {
+    if (observer_ != nullptr) {
+        classId(id);
+        number(value);
+        return;
+    }
+    // The two items in one feed: the identifier, then the double's image.
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    unsigned char bytes[12];
+    storeLittleEndian(bytes, id, 4);
+    storeLittleEndian(bytes + 4, bits, 8);
+    rec_.addn(bytes, sizeof bytes);
 }
 
 void ChecksumFeeder::number(double value) {
@@ -161,6 +186,21 @@ ChecksumWalk::KcosValueFrame::~KcosValueFrame() {
     }
 }
 
+ChecksumWalk::UddValueFrame::~UddValueFrame() {
+    vxDestroyArray(array_);
+    if (held_) {
+        object_->release(client_, info_, value_);
+    }
+}
+
+bool ChecksumWalk::UddValueFrame::nextEntry(UDInterface*& entry) {
+    if (vector_ == nullptr || next_ >= vector_->getSize()) {
+        return false;
+    }
+    entry = vector_->get(next_++);
+    return true;
+}
+
 ChecksumWalk::~ChecksumWalk() {
     popTo(0);
 }
@@ -177,19 +217,137 @@ void ChecksumWalk::foldArray(vxArray const* array) {
     }
     std::size_t const base = stack_.size();
     enter(array);
-    run(base);
+    runConverting(base);
 }
 
 void ChecksumWalk::foldKcosArray(vxArray const* array) {
     std::size_t const base = stack_.size();
     enterKcosArray(array);
-    run(base);
+    runConverting(base);
 }
 
 void ChecksumWalk::foldKcosProperty(kcos::COSInterface* object, kcos::COSInterface* property) {
     std::size_t const base = stack_.size();
     kcosProperty(object, property);
-    run(base);
+    runConverting(base);
+}
+
+void ChecksumWalk::foldUddObject(UDInterface* object, UDDatabaseClient* client,
+                                 PxUDDChecksumMode mode, bool convert) {
+    std::size_t const base = stack_.size();
+    if (convert) {
+        stack_.emplace_back(UddEntryFrame{});
+    }
+    enterUddObject(object, client, mode);
+    runConverting(base);
+}
+
+void ChecksumWalk::foldUddProperty(UDInterface* object, UDDatabaseClient* client, UDPropInfo* info,
+                                   PxUDDChecksumMode mode) {
+    std::size_t const base = stack_.size();
+    uddProperty(object, client, info, mode);
+    runConverting(base);
+}
+
+void ChecksumWalk::enterUddObject(UDInterface* object, UDDatabaseClient* client,
+                                  PxUDDChecksumMode mode) {
+    if (object == nullptr || !visited_.insert(object->getObject())) {
+        return;
+    }
+    UDDatabaseClass const* const cls = object->getDatabaseClass();
+    UDInterface* const container = cls == nullptr ? nullptr : cls->getPropertyContainer();
+    stack_.push_back(
+        UddObjectFrame{object, client, mode, UDBreadthOnlyIterator(container, false), false});
+}
+
+void ChecksumWalk::uddProperty(UDInterface* object, UDDatabaseClient* client, UDPropInfo* info,
+                               PxUDDChecksumMode mode) {
+    if (info == nullptr) {
+        return;
+    }
+    bool takesPart = info->isSerializeAccess();
+    if (mode == PX_UDD_CHECKSUM_FUNCTIONAL) {
+        auto const* const plexa = dynamic_cast<PxDataPropInfo const*>(info);
+        if (plexa != nullptr && !plexa->useDefaultRuleToAddToChecksum()) {
+            takesPart = plexa->isUsedInFunctionalChecksum();
+        }
+    }
+    if (!takesPart) {
+        return;
+    }
+    UDDataType* const type = info->getDataType(object);
+    UDErrorStatus status;
+    void* const value = object->getE(client, info, &status);
+    if (status.getNumberOfErrors() != 0) {
+        return; // unreadable: nothing fed, nothing handed out
+    }
+    UddValueFrame frame(object, client, info, value);
+    feed_.text(info->getName());
+    feed_.text(type == nullptr ? "" : type->getName());
+    if (type == nullptr) {
+        return;
+    }
+    if (dynamic_cast<UDInterfaceType const*>(type) != nullptr) {
+        stack_.push_back(std::move(frame));
+        enterUddObject(static_cast<UDInterface*>(value), client, mode);
+        return;
+    }
+    if (dynamic_cast<UDInterfaceVectorType const*>(type) != nullptr) {
+        if (value != nullptr) {
+            frame.walkVector(static_cast<Vector*>(value), mode);
+            stack_.push_back(std::move(frame));
+        }
+        return;
+    }
+    if (value != nullptr && dynamic_cast<DoubleDataType const*>(type) != nullptr) {
+        feed_.number(*static_cast<double const*>(value));
+        return;
+    }
+    if (value != nullptr &&
+        (dynamic_cast<BooleanDataType const*>(type) != nullptr ||
+         dynamic_cast<OnOffBooleanType const*>(type) != nullptr || type == getPXSVBooleanType())) {
+        feed_.number(static_cast<double>(*static_cast<unsigned char const*>(value)));
+        return;
+    }
+    if (value != nullptr && (dynamic_cast<IntDataType const*>(type) != nullptr ||
+                             type == getPXSVIntType() || type->isIntegerStorage())) {
+        feed_.number(static_cast<double>(*static_cast<std::int32_t const*>(value)));
+        return;
+    }
+    if (dynamic_cast<StringType const*>(type) != nullptr) {
+        if (value != nullptr) {
+            feed_.text(static_cast<char const*>(value));
+        }
+        return;
+    }
+    vxArray* const array = uddtConvertToKorva(type, value);
+    if (array == nullptr) {
+        return;
+    }
+    frame.holdArray(array);
+    stack_.push_back(std::move(frame));
+    enter(array);
+}
+
+void ChecksumWalk::runConverting(std::size_t base) {
+    try {
+        run(base);
+    } catch (Exception* e) {
+        // Converted only below a UDD entry (an opaque UDD value, or a UDD object folded from
+        // the top); the frames are still open here and released when the walk unwinds.
+        bool const underUdd = std::any_of(stack_.begin(), stack_.end(), [](Frame const& f) {
+            return std::holds_alternative<UddEntryFrame>(f);
+        });
+        if (!underUdd) {
+            throw;
+        }
+        pxsvDiagnosticImpl* d = pxsvCreateDiagnosticFromUDDException(e);
+        delete e;
+        if (d == nullptr) {
+            d = pxsvCreateOutOfMemoryDiagnostic();
+        }
+        pxsvThrowIExceptionFromDiagnostic(d, nullptr);
+    }
 }
 
 void ChecksumWalk::enterKcosArray(vxArray const* a) {
@@ -256,14 +414,14 @@ void ChecksumWalk::kcosProperty(kcos::COSInterface* object, kcos::COSInterface* 
 
 void ChecksumWalk::enter(vxArray const* a) {
     vxClassID const c = vxGetClassID(a);
-    feed_.classId(static_cast<std::uint32_t>(c));
     if (isNumeric(c)) {
         std::size_t const count = a->get_number_of_elements();
         void const* const imag = vxIsComplex(a) ? vxGetImagData(a) : nullptr;
         if (count == 1 && imag == nullptr) {
-            feed_.number(vxGetScalar(a));
+            feed_.classIdAndNumber(static_cast<std::uint32_t>(c), vxGetScalar(a));
             return;
         }
+        feed_.classId(static_cast<std::uint32_t>(c));
         std::size_t const n = vxGetElementSize(a) * vxGetNumNonZeroEl(a);
         feed_.block(vxGetData(a), n, "real data");
         if (imag != nullptr) {
@@ -275,6 +433,7 @@ void ChecksumWalk::enter(vxArray const* a) {
         }
         return;
     }
+    feed_.classId(static_cast<std::uint32_t>(c));
     switch (c) {
     case vxCharClass: {
         std::string const text = vxArrayToStdString(a);
@@ -299,11 +458,17 @@ void ChecksumWalk::enter(vxArray const* a) {
         }
         return;
     }
-    case vxOpaqueClass:
-        if (omIsKCOS(a)) {
+    case vxOpaqueClass: {
+        std::unique_ptr<UDInterface> held(getUDIfromMatrix(a));
+        if (held != nullptr) {
+            UDInterface* const object = held.get();
+            stack_.push_back(UddEntryFrame{std::move(held)});
+            enterUddObject(object, UDDatabaseClient::getInternalClient(), PX_UDD_CHECKSUM_DEFAULT);
+        } else if (omIsKCOS(a)) {
             enterKcosArray(a);
         }
         return;
+    }
     default:
         return;
     }
@@ -332,16 +497,40 @@ void ChecksumWalk::run(std::size_t base) {
             if (!stepKcosArray(*elements)) {
                 stack_.pop_back();
             }
-        } else if (auto* object = std::get_if<KcosObjectFrame>(&top)) {
-            KcosChecksumVisitor const& visitor = *object->visitor;
-            if (object->next == visitor.pending_.size()) {
+        } else if (auto* kobject = std::get_if<KcosObjectFrame>(&top)) {
+            KcosChecksumVisitor const& visitor = *kobject->visitor;
+            if (kobject->next == visitor.pending_.size()) {
                 stack_.pop_back();
                 continue;
             }
             // The visitor (and its queue) stays where it is while frames are pushed above.
-            kcosProperty(visitor.object_.get(), visitor.pending_[object->next++].get());
+            kcosProperty(visitor.object_.get(), visitor.pending_[kobject->next++].get());
+        } else if (auto* udd = std::get_if<UddObjectFrame>(&top)) {
+            if (udd->properties.hasMoreElements()) {
+                UDInterface* const node = udd->properties.nextElement();
+                // Copies: the property may open frames above this one.
+                UDInterface* const object = udd->object;
+                UDDatabaseClient* const client = udd->client;
+                PxUDDChecksumMode const mode = udd->mode;
+                uddProperty(object, client, dynamic_cast<UDPropInfo*>(node->getObject()), mode);
+            } else if (!udd->instancePhase) {
+                udd->instancePhase = true;
+                udd->properties =
+                    UDBreadthOnlyIterator(udd->object->getInstanceProperties(), false);
+            } else {
+                stack_.pop_back();
+            }
+        } else if (auto* value = std::get_if<UddValueFrame>(&top)) {
+            UDInterface* entry = nullptr;
+            if (value->nextEntry(entry)) {
+                UDDatabaseClient* const client = value->client();
+                enterUddObject(entry, client, value->mode());
+            } else {
+                stack_.pop_back();
+            }
         } else {
-            stack_.pop_back(); // a kcos value frame whose array is folded
+            // A kcos value frame whose array is folded, or a UDD entry whose object is.
+            stack_.pop_back();
         }
     }
 }
@@ -363,6 +552,37 @@ void pxChecksumRec::addKcosObjectToChecksum(vxArray_tag const* array,
                                             pxu::ChecksumVisitedSet& visited) {
     pxu::detail::ChecksumWalk walk(*this, visited);
     walk.foldKcosArray(array);
+}
+
+void pxChecksumRec::addToChecksum(UDInterface* object, PxUDDChecksumMode mode) {
+    pxu::ChecksumVisitedSet visited;
+    addToChecksum(object, mode, visited);
+}
+
+void pxChecksumRec::addToChecksum(UDInterface* object, PxUDDChecksumMode mode,
+                                  pxu::ChecksumVisitedSet& visited) {
+    pxu::detail::ChecksumWalk walk(*this, visited);
+    walk.foldUddObject(object, UDDatabaseClient::getInternalClient(), mode, true);
+}
+
+void pxChecksumRec::addUDDObjToChecksumRecursive(UDInterface* object, UDDatabaseClient* client,
+                                                 pxu::ChecksumVisitedSet& visited,
+                                                 PxUDDChecksumMode mode) {
+    pxu::detail::ChecksumWalk walk(*this, visited);
+    walk.foldUddObject(object, client, mode, false);
+}
+
+void pxChecksumRec::addUDDPropToChecksumRecursive(UDInterface* object, UDDatabaseClient* client,
+                                                  pxu::ChecksumVisitedSet& visited,
+                                                  UDPropInfo* prop, PxUDDChecksumMode mode) {
+    pxu::detail::ChecksumWalk walk(*this, visited);
+    walk.foldUddProperty(object, client, prop, mode);
+}
+
+void pxuAddToChecksumObserved(pxChecksumRec& rec, UDInterface* object, PxUDDChecksumMode mode,
+                              pxu::ChecksumObserver& observer) {
+    pxu::ChecksumVisitedSet visited(&observer);
+    rec.addToChecksum(object, mode, visited);
 }
 
 void pxuAddToChecksumObserved(pxChecksumRec& rec, vxArray_tag const* array,

@@ -7,6 +7,7 @@
 #include "px_utility/core_util/kcos_checksum_visitor.hpp"
 
 #include "kcos/kcos.hpp"
+#include "udd/udd.hpp"
 #include "vx/vx.hpp"
 
 #include <cstddef>
@@ -25,6 +26,8 @@ public:
 
     void classId(std::uint32_t id);
     void number(double value);
+    // classId(id) then number(value), as one feed when nobody observes.
+    void classIdAndNumber(std::uint32_t id, double value);
     void text(char const* text);
     void wideText(wchar_t const* text);
     void block(void const* bytes, std::size_t size, char const* role);
@@ -55,6 +58,14 @@ public:
     void foldKcosArray(vxArray const* array);
     // Folds one property of a kcos object.
     void foldKcosProperty(kcos::COSInterface* object, kcos::COSInterface* property);
+    // Folds a UDD object (null: nothing) and the objects its values refer to. With convert, a
+    // UDD exception (Exception*) thrown anywhere below is thrown on as the host exception made
+    // from it; without, it passes unchanged (unless an opaque UDD value below converts it).
+    void foldUddObject(UDInterface* object, UDDatabaseClient* client, PxUDDChecksumMode mode,
+                       bool convert);
+    // Folds one property of a UDD object.
+    void foldUddProperty(UDInterface* object, UDDatabaseClient* client, UDPropInfo* info,
+                         PxUDDChecksumMode mode);
 
 private:
     // The value slots of a cell, structure or object array still to fold.
@@ -94,7 +105,61 @@ private:
         kcos::COSValue* value_;
         vxArray* array_ = nullptr;
     };
-    using Frame = std::variant<SlotsFrame, KcosArrayFrame, KcosObjectFrame, KcosValueFrame>;
+    // Where UDD exceptions are turned into the host exception; holds the counted handle of the
+    // UDD object of an opaque array (deleted when the frame is left), if any.
+    struct UddEntryFrame {
+        std::unique_ptr<UDInterface> held;
+    };
+    // The properties of a UDD object still to fold: the class's, then the instance's.
+    struct UddObjectFrame {
+        UDInterface* object;
+        UDDatabaseClient* client;
+        PxUDDChecksumMode mode;
+        UDBreadthOnlyIterator properties;
+        bool instancePhase;
+    };
+    // A UDD property value being folded above this frame (an object, the entries of a vector
+    // from next on, or the host array converted from the value); leaving the frame destroys
+    // the array, then releases the value.
+    class UddValueFrame {
+    public:
+        UddValueFrame(UDInterface* object, UDDatabaseClient* client, UDPropInfo* info,
+                      void* value) noexcept
+            : object_(object), client_(client), info_(info), value_(value) {}
+        UddValueFrame(UddValueFrame&& other) noexcept
+            : object_(other.object_), client_(other.client_), info_(other.info_),
+              value_(other.value_), array_(other.array_), vector_(other.vector_),
+              mode_(other.mode_), next_(other.next_), held_(other.held_) {
+            other.array_ = nullptr;
+            other.held_ = false;
+        }
+        UddValueFrame& operator=(UddValueFrame&&) = delete;
+        ~UddValueFrame();
+
+        void holdArray(vxArray* array) noexcept { array_ = array; }
+        void walkVector(Vector* vector, PxUDDChecksumMode mode) noexcept {
+            vector_ = vector;
+            mode_ = mode;
+        }
+        void* value() const noexcept { return value_; }
+        UDDatabaseClient* client() const noexcept { return client_; }
+        // The next vector entry to fold; false when there is none left.
+        bool nextEntry(UDInterface*& entry);
+        PxUDDChecksumMode mode() const noexcept { return mode_; }
+
+    private:
+        UDInterface* object_;
+        UDDatabaseClient* client_;
+        UDPropInfo* info_;
+        void* value_;
+        vxArray* array_ = nullptr;
+        Vector* vector_ = nullptr;
+        PxUDDChecksumMode mode_ = PX_UDD_CHECKSUM_DEFAULT;
+        int next_ = 0;
+        bool held_ = true; // a read value, also an absent (null) one, is released
+    };
+    using Frame = std::variant<SlotsFrame, KcosArrayFrame, KcosObjectFrame, KcosValueFrame,
+                               UddEntryFrame, UddObjectFrame, UddValueFrame>;
 
     // Feeds a's identifier and either folds it completely or opens a frame for its contents.
     void enter(vxArray const* a);
@@ -104,6 +169,13 @@ private:
     bool stepKcosArray(KcosArrayFrame& frame);
     // Rule of one kcos property: may open a value frame (and frames above it).
     void kcosProperty(kcos::COSInterface* object, kcos::COSInterface* property);
+    // Opens a frame for the properties of a UDD object not visited yet (null: nothing).
+    void enterUddObject(UDInterface* object, UDDatabaseClient* client, PxUDDChecksumMode mode);
+    // Rule of one UDD property: may open a value frame (and frames above it).
+    void uddProperty(UDInterface* object, UDDatabaseClient* client, UDPropInfo* info,
+                     PxUDDChecksumMode mode);
+    // run(base), turning UDD exceptions into the host exception when a UDD entry frame is open.
+    void runConverting(std::size_t base);
     void run(std::size_t base);
     void popTo(std::size_t size) noexcept;
 

@@ -10,6 +10,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -308,6 +309,37 @@ TEST(KcosObject, ADeepChainIsBuiltAndReleasedWithoutRecursion) {
             at = following;
         }
         EXPECT_EQ(length, kLength);
+    }
+    EXPECT_TRUE(leaks.unchanged());
+}
+
+// Each thread has objects of its own, but the class-level properties and enumeration members
+// they reach are shared definitions.
+TEST(KcosObject, ThreadsWorkOnObjectsOfOneClassAtOnce) {
+    KcosLeakCheck const leaks;
+    auto const& c = kcosTestClasses();
+    std::vector<std::thread> threads;
+    std::vector<double> sums(4, 0.0);
+    for (std::size_t t = 0; t < sums.size(); ++t) {
+        threads.emplace_back([&c, &sums, t] {
+            for (int i = 0; i < 200; ++i) {
+                COSInterfacePtr const object = makeKcosObject(c.signal);
+                setKcosValue(object.get(), "Gain", COSValue::ofDouble(i));
+                NameVisitor visitor;
+                c.signal.visitProperties(visitor);
+                COSInterfacePtr const gain = object->findMember(COSNameID("Gain"));
+                COSValue* v = kcos::cosiToProp(gain.get())->getValue(object.get());
+                sums[t] += v->number();
+                kcos::cosiToProp(gain.get())->releaseValue(v);
+                COSInterfacePtr const red = c.color.member(0);
+            }
+        });
+    }
+    for (std::thread& th : threads) {
+        th.join();
+    }
+    for (double sum : sums) {
+        EXPECT_EQ(sum, 199.0 * 200.0 / 2.0);
     }
     EXPECT_TRUE(leaks.unchanged());
 }
