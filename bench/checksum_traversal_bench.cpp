@@ -57,11 +57,10 @@ std::vector<double> randomDoubles(std::size_t n) {
     return v;
 }
 
-constexpr std::size_t kSlots = 1000000;
-
-// A 1-by-10^6 cell of double scalars: 12 bytes per slot (identifier and value) plus the cell's
-// identifier. Target ratio <= 2.
+// A 1-by-n cell of double scalars: 12 bytes per slot (identifier and value) plus the cell's
+// identifier. Target ratio <= 2 at 10^6 slots; 10^4 slots stay in the caches.
 void BM_FoldCellOfScalars(benchmark::State& state) {
+    auto const kSlots = static_cast<std::size_t>(state.range(0));
     std::vector<double> const values = randomDoubles(kSlots);
     vx::ArrayPtr const cell = own(vxCreateCellMatrix(1, kSlots));
     ByteStream expected;
@@ -72,11 +71,16 @@ void BM_FoldCellOfScalars(benchmark::State& state) {
     }
     foldAgainstMd5(state, cell.get(), expected);
 }
-BENCHMARK(BM_FoldCellOfScalars)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FoldCellOfScalars)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-// A 1-by-1000 structure of 1000 fields, every slot an int32 scalar (fed as a double). Target
-// ratio <= 2.
+// A structure of 1000 fields and n / 1000 elements, every slot an int32 scalar (fed as a
+// double). Target ratio <= 2 at 10^6 slots.
 void BM_FoldStructOfScalars(benchmark::State& state) {
+    auto const kSlots = static_cast<std::size_t>(state.range(0));
     std::size_t const fields = 1000;
     std::size_t const elements = kSlots / fields;
     std::vector<std::string> names;
@@ -102,7 +106,11 @@ void BM_FoldStructOfScalars(benchmark::State& state) {
     }
     foldAgainstMd5(state, s.get(), expected);
 }
-BENCHMARK(BM_FoldStructOfScalars)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FoldStructOfScalars)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One 64 MiB double matrix: fed as one block from the array's own storage. Target ratio
 // <= 1.02.

@@ -1,5 +1,6 @@
 // pxu checksum: folds numbers, texts, bytes, checksum values and host arrays (evaluated from
 // expression text) into a model checksum, optionally explaining the byte stream item by item.
+#include "checksum_model_cmd.hpp"
 #include "command.hpp"
 #include "workspace_eval.hpp"
 
@@ -352,11 +353,25 @@ struct ChecksumOptions {
     std::vector<CLI::Option*> itemOptions; // in the order of the kinds below
     bool json = false;
     bool explain = false;
+    pxu_tool::ModelOptions model;
 };
 
 char const* const kKinds[] = {"double", "text", "wtext", "bytes", "value", "array"};
 
-void run(CLI::App const& app, ChecksumOptions const& opts) {
+void run(CLI::App const& app, ChecksumOptions& opts) {
+    opts.model.json = opts.json;
+    bool const modelForm = !opts.model.model.empty() || !opts.model.diff.empty();
+    if (modelForm && opts.explain) {
+        throw pxu_tool::UsageError("--model and --diff take no --explain");
+    }
+    for (CLI::Option const* option : opts.itemOptions) {
+        if (modelForm && option->count() > 0) {
+            throw pxu_tool::UsageError("--model and --diff take no item options");
+        }
+    }
+    if (pxu_tool::runModelCommand(opts.model)) {
+        return;
+    }
     std::vector<Item> items;
     // Items in command-line order: parse_order lists one entry per value taken, so the n-th
     // entry of an option is its n-th result.
@@ -432,7 +447,11 @@ void setup(CLI::App& app) {
                "Empty lines are skipped. Prints the checksum as [0x%08X, 0x%08X, 0x%08X, 0x%08X].\n"
                "Exit status: 0 success, 1 an expression that fails or standard input that "
                "cannot be read, 2 a malformed item or option, or input that is not UTF-8 or "
-               "holds a NUL.");
+               "holds a NUL.\n"
+               "With --model FILE.json (docs/MODEL_FORMAT.md) the checksum of a model's described\n"
+               "items is built instead (--details, --json); --diff A.json B.json explains which\n"
+               "items make two such checksums differ (exit 0 equal, 1 differ, 2 bad input).");
+    pxu_tool::addModelOptions(app, opts->model);
     CLI::App* self = &app;
     app.callback([self, opts] { run(*self, *opts); });
 }

@@ -24,6 +24,12 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Thrown by a command after it has written its whole output, to end with this exit code and no
+// message (a comparison that found a difference, say).
+struct ExitStatus {
+    int code;
+};
+
 // Adds the family's subcommand(s) and options to its own app (`pxu <family> ...`).
 using Setup = void (*)(CLI::App& family);
 

@@ -4,6 +4,9 @@
 # Add a family's tour as a few `run`/`feed`/`fails` lines at the end.
 set -uo pipefail
 bin=${1:?usage: demo.sh PATH_TO_PXU}
+# Sample files are named relative to the repository root, so run from there.
+bin=$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")
+cd "$(dirname "${BASH_SOURCE[0]}")/../.." || exit 1
 status=0
 
 # The command line as one would type it: words that need it are single-quoted.
@@ -60,6 +63,10 @@ feed 'double 1.5\ntext model/sub\nwtext ∑ ok\nbytes 00ff' checksum
 fails 2 checksum --bytes 0g
 run checksum --array 'struct("gain", {2, int8(3)}, "name", "x")'
 run checksum --explain --text v1 --array '{1.5, "ab", sparse([1 2], [1 1], [3 4], 2, 2), complex(1, 2), @sin}'
+section "Explainable model checksums: a model's described items, their details, and a diff"
+run checksum --model examples/models/controller_a.json
+run checksum --model examples/models/controller_a.json --details
+fails 1 checksum --diff examples/models/controller_a.json examples/models/controller_b.json
 section "Block paths: a path into a referenced model, and back to one plain path"
 run path encode 'top/Ref|1' child sub/blk
 run path decode 'top/Ref~|1|child/sub/blk'

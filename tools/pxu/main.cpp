@@ -343,6 +343,12 @@ int main(int argc, char** argv) {
     } catch (CLI::ParseError const& e) {
         app.exit(e);
         return 2;
+    } catch (pxu_tool::ExitStatus const& e) {
+        if (!std::cout.flush()) {
+            std::cerr << "pxu: cannot write the output\n";
+            return 1;
+        }
+        return e.code;
     } catch (pxu_tool::UsageError const& e) {
         report("pxu: ", e.what());
         return 2;

@@ -1,0 +1,286 @@
+// Explainable checksums against their references in the same run: described items against bare
+// feeding, saving details at three sizes, ordering and hashing values against 16-byte keys, and
+// model files built and diffed at two sizes.
+#include "px_utility/core_util/checksum_info.hpp"
+
+#include "bench_support.hpp"
+#include "model_diff.hpp"
+#include "model_file.hpp"
+
+#include "ut/ut_fault.hpp"
+#include "ut/ut_hash.hpp"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Desc = pxChecksumInfoRec::DescIdType;
+
+std::vector<double> randomDoubles(std::size_t n) {
+    std::mt19937_64 rng(42);
+    std::uniform_real_distribution<double> d(-1e6, 1e6);
+    std::vector<double> v(n);
+    for (double& x : v) {
+        x = d(rng);
+    }
+    return v;
+}
+
+// One block to describe items for.
+struct OneBlock {
+    pxu_model::Model model;
+    PXBlock* block;
+    pxu_model::ModelContext context{model};
+    OneBlock() {
+        block = &model.blocks.emplace_back();
+        block->id = "gain";
+        block->handle = L"0x1";
+        block->path = L"sys/Gain";
+        block->name = pxsvString(L"Gain");
+    }
+};
+
+// 10^6 described doubles with printing and saving off, against feeding the same 8-byte images
+// to a bare accumulator. ratio_described_to_bare is the bound (at most 1.5).
+void BM_DescribedDoubles(benchmark::State& state) {
+    std::size_t const n = static_cast<std::size_t>(state.range(0));
+    std::vector<double> const values = randomDoubles(n);
+    OneBlock ob;
+    pxu::bench::timePerUnit(
+        state, static_cast<double>(n),
+        [&] {
+            pxChecksumInfoRec rec(&ob.context);
+            for (double v : values) {
+                rec.addItem(ob.block, v, Desc(2), "Gain");
+            }
+            benchmark::DoNotOptimize(pxChecksumInfoValue(rec).getValue());
+        },
+        [&] {
+            pxChecksumRec rec;
+            for (double v : values) {
+                rec.addToChecksum(v);
+            }
+            benchmark::DoNotOptimize(rec.getValueAndReset());
+        },
+        "ns_per_item_described", "ns_per_item_bare", "ratio_described_to_bare");
+}
+BENCHMARK(BM_DescribedDoubles)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+std::size_t heapInUse() {
+    struct mallinfo2 const m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// Saving every item: time and memory per item at 10^4, 10^5 and 10^6 items (linear growth
+// shows as flat per-item figures), against the bare feeding of the same values.
+void BM_SavedDoubles(benchmark::State& state) {
+    std::size_t const n = static_cast<std::size_t>(state.range(0));
+    std::vector<double> const values = randomDoubles(n);
+    OneBlock ob;
+    double bytesPerItem = 0;
+    pxu::bench::timePerUnit(
+        state, static_cast<double>(n),
+        [&] {
+            std::size_t const before = heapInUse();
+            pxChecksumInfoRec rec(&ob.context);
+            rec.setSaveDetails(true);
+            for (double v : values) {
+                rec.addItem(ob.block, v, Desc(2), "Gain");
+            }
+            pxChecksumInfoValue const value(rec);
+            bytesPerItem = static_cast<double>(heapInUse() - before) / static_cast<double>(n);
+            benchmark::DoNotOptimize(value.getValue());
+        },
+        [&] {
+            pxChecksumRec rec;
+            for (double v : values) {
+                rec.addToChecksum(v);
+            }
+            benchmark::DoNotOptimize(rec.getValueAndReset());
+        },
+        "ns_per_item_saved", "ns_per_item_bare", "ratio_saved_to_bare");
+    state.counters["heap_bytes_per_item"] = bytesPerItem;
+}
+BENCHMARK(BM_SavedDoubles)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// 10^6 values with random digests (a tenth of them unique, a few with equal digests), built once.
+struct Values {
+    std::vector<std::unique_ptr<pxChecksumInfoValue>> owned;
+    std::vector<std::array<std::uint8_t, 16>> keys;
+    OneBlock ob;
+    explicit Values(std::size_t n) {
+        std::mt19937_64 rng(7);
+        owned.reserve(n);
+        keys.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            pxChecksumInfoRec rec(&ob.context);
+            rec.checksumRec().addToChecksum(static_cast<double>(rng() % (n - n / 16)));
+            if (i % 10 == 0) {
+                rec.addReuseBlocker(ob.block, PX_RB_MARKED_FUNCTION, pxsvString());
+            }
+            owned.push_back(std::make_unique<pxChecksumInfoValue>(rec));
+            std::array<std::uint8_t, 16> key;
+            std::memcpy(key.data(), owned.back()->getValuePtr(), 16);
+            keys.push_back(key);
+        }
+        std::shuffle(owned.begin(), owned.end(), rng);
+        std::shuffle(keys.begin(), keys.end(), rng);
+    }
+};
+
+Values& values1M() {
+    static Values v(1000000);
+    return v;
+}
+
+// Sorting values with compare (as callers do: pointers to the values) against std::sort over
+// 16-byte keys with memcmp. ratio_compare_to_keys is the bound (at most 1.5).
+void BM_SortValues(benchmark::State& state) {
+    Values& v = values1M();
+    std::vector<pxChecksumInfoValue const*> pointers;
+    std::vector<std::array<std::uint8_t, 16>> keys;
+    pxu::bench::timePerUnit(
+        state, static_cast<double>(v.owned.size()),
+        [&] {
+            pointers.clear();
+            for (auto const& p : v.owned) {
+                pointers.push_back(p.get());
+            }
+            std::sort(pointers.begin(), pointers.end(),
+                      [](pxChecksumInfoValue const* a, pxChecksumInfoValue const* b) {
+                          return a->compare(b) < 0;
+                      });
+            benchmark::DoNotOptimize(pointers.data());
+        },
+        [&] {
+            keys = v.keys;
+            std::sort(keys.begin(), keys.end(), [](auto const& a, auto const& b) {
+                return std::memcmp(a.data(), b.data(), 16) < 0;
+            });
+            benchmark::DoNotOptimize(keys.data());
+        },
+        "ns_per_value_compare", "ns_per_key_memcmp", "ratio_compare_to_keys");
+}
+BENCHMARK(BM_SortValues)->Unit(benchmark::kMillisecond);
+
+// Hashing every value against hashing the 16-byte keys with the same function.
+void BM_HashValues(benchmark::State& state) {
+    Values& v = values1M();
+    pxu::bench::timePerUnit(
+        state, static_cast<double>(v.owned.size()),
+        [&] {
+            unsigned int h = 0;
+            for (auto const& p : v.owned) {
+                h ^= p->hash(17);
+            }
+            benchmark::DoNotOptimize(h);
+        },
+        [&] {
+            unsigned int h = 0;
+            for (auto const& k : v.keys) {
+                h ^= ut_hash_n_bytes(17, k.data(), 16);
+            }
+            benchmark::DoNotOptimize(h);
+        },
+        "ns_per_value_hash", "ns_per_key_hash", "ratio_hash_to_keys");
+}
+BENCHMARK(BM_HashValues)->Unit(benchmark::kMillisecond);
+
+// A generated model of n items (doubles, texts, bytes, arrays every 100th item, a blocker every
+// 1000th) over 100 blocks and ports; changed != 0 changes that many items spread over it.
+std::string generatedModel(std::size_t n, std::size_t changed) {
+    std::string text = "{\"system\": \"sys\", \"blocks\": [";
+    for (int b = 0; b < 100; ++b) {
+        text += (b ? "," : "") + std::string("{\"id\": \"b") + std::to_string(b) + "\"}";
+    }
+    text += "], \"ports\": [";
+    for (int p = 0; p < 100; ++p) {
+        text += (p ? "," : "") + std::string("{\"id\": \"p") + std::to_string(p) + "\"}";
+    }
+    text += "], \"items\": [";
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string const object = (i % 2 ? "p" : "b") + std::to_string(i % 100);
+        bool const change = changed != 0 && i % (n / changed) == n / (2 * changed);
+        text += i ? ",\n" : "\n";
+        if (i % 1000 == 999) {
+            text += "{\"blocker\": 15, \"block\": \"b" + std::to_string(i % 100) + "\"}";
+            continue;
+        }
+        text += "{\"description\": \"NonTunableParameter(%d)\", \"args\": [" + std::to_string(i) +
+                "], \"object\": \"" + object + "\", ";
+        switch (i % 4) {
+        case 0:
+            text += "\"double\": " + std::to_string(change ? i + 1 : i) + "}";
+            break;
+        case 1:
+            text += "\"text\": \"value " + std::to_string(change ? i + 1 : i) + "\"}";
+            break;
+        case 2:
+            text += "\"bytes\": \"00ff" + std::string(change ? "01" : "00") + "\"}";
+            break;
+        default:
+            text += i % 100 == 3 ? "\"array\": \"[1 2 3]\"}" : "\"double\": -1}";
+            break;
+        }
+    }
+    return text + "\n]}";
+}
+
+std::unique_ptr<pxu_model::BuiltChecksum> buildText(std::string const& text, bool views) {
+    auto const file = pxu_model::readModel(text, "generated.json");
+    pxu_model::ModelContext context(file->model);
+    pxu_model::BuildOptions options;
+    options.views = views;
+    return std::make_unique<pxu_model::BuiltChecksum>(
+        pxu_model::buildChecksum(*file, context, options));
+}
+
+// Reading and building a generated model: ns per item at 10^4 and 10^5 items (linear growth
+// shows as flat figures), against one parse of the same JSON text with nlohmann::json.
+void BM_ModelChecksum(benchmark::State& state) {
+    std::size_t const n = static_cast<std::size_t>(state.range(0));
+    std::string const text = generatedModel(n, 0);
+    pxu::bench::timePerUnit(
+        state, static_cast<double>(n), [&] { benchmark::DoNotOptimize(buildText(text, false)); },
+        [&] { benchmark::DoNotOptimize(nlohmann::json::parse(text).size()); }, "ns_per_item_model",
+        "ns_per_item_json_parse", "ratio_model_to_parse");
+}
+BENCHMARK(BM_ModelChecksum)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The diff of two generated models differing in 5 items, against building both with views.
+void BM_ModelDiff(benchmark::State& state) {
+    std::size_t const n = static_cast<std::size_t>(state.range(0));
+    std::string const a = generatedModel(n, 0);
+    std::string const b = generatedModel(n, 5);
+    std::size_t entries = 0;
+    pxu::bench::timePerUnit(
+        state, static_cast<double>(n),
+        [&] {
+            auto const ba = buildText(a, true);
+            auto const bb = buildText(b, true);
+            entries = pxu_model::diffItems(ba->views, bb->views).size();
+        },
+        [&] {
+            benchmark::DoNotOptimize(buildText(a, true));
+            benchmark::DoNotOptimize(buildText(b, true));
+        },
+        "ns_per_item_build_and_diff", "ns_per_item_build", "ratio_diff_to_build");
+    state.counters["differing_items"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_ModelDiff)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    pxu::bench::keepLargeBlocksInHeap();
+    return pxu::bench::runBenchmarks(argc, argv);
+}

@@ -1,0 +1,442 @@
+// Explainable model checksums: the detail record, its saved items, and finished checksum values.
+#pragma once
+
+#include "px_utility/core_util/checksum.hpp"
+#include "px_utility/core_util/checksum_reuse_blocker.hpp"
+#include "px_utility/pxu_export.h"
+
+#include "pxsv/ustring.hpp"
+#include "vx/vx_array.hpp"
+#include "vx/vx_matrix.hpp"
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct pxsvDiagnosticImpl;
+// The application's objects: the record only passes their pointers to its context.
+class PXBlock;
+class pxPort;
+class PXCompBD;
+namespace PxFcnCallMgr {
+class PxCallGraphNode;
+}
+
+class pxChecksumInfoValue;
+
+// What the application supplies to a detail record: texts for its blocks, ports and compiled
+// block diagrams, and its reuse-blocker records. The record keeps a pointer to it and never
+// owns it; the context must outlive the record and every value taken from it. Exceptions the
+// operations throw pass through the record to its caller.
+class PXU_EXPORT pxChecksumInfoContext {
+public:
+    pxChecksumInfoContext() = default;
+    pxChecksumInfoContext(pxChecksumInfoContext const&) {}
+    pxChecksumInfoContext& operator=(pxChecksumInfoContext const&) { return *this; }
+    virtual ~pxChecksumInfoContext();
+
+    // Wide text identifying the block (the "Handle" of its saved items).
+    virtual std::wstring getBlockHandle(PXBlock const* block) const = 0;
+    // The block's path relative to the system (block head lines).
+    virtual std::wstring getRelativeBlockPath(PXBlock const* block,
+                                              std::wstring const& systemName) const = 0;
+    // Narrow text identifying the port (the "Handle" of its saved items).
+    virtual std::string getPortHandle(pxPort const* port) const = 0;
+    // Narrow text identifying the compiled block diagram (head lines and "Handle").
+    virtual std::string getCompiledBDHandle(PXCompBD const* compBD) const = 0;
+    // Texts of a port head line: true prints "before after Port", false "before after number".
+    // before and after start empty and number at -1.
+    virtual bool describePort(pxPort const* port, std::wstring const& systemName,
+                              std::wstring& before, std::wstring& after, int& number) const = 0;
+    // The block's name, kept by the context (reuse-blocker prints).
+    virtual pxsvString const& getBlockName(PXBlock const* block) const = 0;
+    // The call-graph node's name, kept by the context (reuse-blocker prints).
+    virtual pxsvString const& getCallGraphNodeName(PxFcnCallMgr::PxCallGraphNode* node) const = 0;
+    // Creates the application's record of a blocker; its identifier, or -1 for none.
+    virtual int createNewReuseBlocker(PXBlock const* block, pxReuseBlockerType type,
+                                      pxsvString const& text) const = 0;
+    // Offers a blocker found at a call-graph node. Setting handled tells the record to do
+    // nothing more; a diagnostic stored in *diagnostic is handed to the record's caller.
+    virtual void handleCallGraphReuseBlocker(PxFcnCallMgr::PxCallGraphNode* node,
+                                             PXBlock const* block, pxReuseBlockerType type,
+                                             pxsvDiagnosticImpl** diagnostic,
+                                             bool& handled) const = 0;
+};
+
+// One saved item of a detail record: the object it belongs to, its description and a copy of
+// its value. It owns the description and the value and frees them when destroyed.
+class PXU_EXPORT checksumItem {
+public:
+    // Object kinds.
+    enum ObjectKind : int { kNoObject = 0, kBlock = 1, kPort = 2, kCompiledBD = 3 };
+    // Value kinds and what the item holds for each (freed with):
+    enum ValueKind : int {
+        kNoValue = 0,   // nothing
+        kDouble = 1,    // a double
+        kText = 2,      // narrow text (utFree)
+        kArray = 3,     // deep copy of a host array (vxDestroyArray)
+        kInfoValue = 4, // a pxChecksumInfoValue without details (delete)
+        kUddArray = 5,  // host array made from a UDD object (vxDestroyArray)
+        kKcosArray = 6, // external form of a kcos object array (vxDestroyArray)
+        kBytesText = 7, // the bytes text of a byte range (utFree)
+        kWideText = 8,  // wide text (utFree)
+    };
+
+    // An item with value kind 0 and a host copy of description (null reads as ""). Exhausted
+    // memory throws fl::except::bad_alloc.
+    checksumItem(ObjectKind objectKind, void const* object, char const* description);
+    virtual ~checksumItem();
+    checksumItem(checksumItem const&) = delete;
+    checksumItem& operator=(checksumItem const&) = delete;
+
+    ObjectKind objectKind() const noexcept { return objectKind_; }
+    void const* object() const noexcept { return object_; }
+    char const* description() const noexcept { return description_; }
+    ValueKind valueKind() const noexcept { return valueKind_; }
+    // The value for its kind; each reads as 0 or null for any other kind.
+    double doubleValue() const noexcept { return valueKind_ == kDouble ? value_.number : 0; }
+    char const* textValue() const noexcept;                // kinds 2 and 7
+    wchar_t const* wideTextValue() const noexcept;         // kind 8
+    vxArray const* arrayValue() const noexcept;            // kinds 3, 5 and 6
+    pxChecksumInfoValue const* infoValue() const noexcept; // kind 4
+
+    // Store the value of an item that has none yet (value kind 0; else the call is ignored and
+    // an owned argument is freed). The adopt forms take over the block, array or value given
+    // (kinds: 2 or 7 for text, 3, 5 or 6 for arrays); a null one leaves the item at kind 0.
+    void setDouble(double value) noexcept;
+    void adoptText(ValueKind kind, char* text) noexcept;
+    void adoptWideText(wchar_t* text) noexcept;
+    void adoptArray(ValueKind kind, vxArray* array) noexcept;
+    void adoptInfoValue(std::unique_ptr<pxChecksumInfoValue> value) noexcept;
+
+private:
+    ObjectKind objectKind_;
+    void const* object_;
+    char* description_;
+    ValueKind valueKind_ = kNoValue;
+    union {
+        double number;
+        void* owned;
+    } value_{};
+};
+
+using pxChecksumItemList = std::list<std::unique_ptr<checksumItem>>;
+
+// The accumulator of explainable model checksums: the digest, plus on request a debug print of
+// each item ("<CSDBG>" lines through pxPrintf) and saved details (one checksumItem per item),
+// the reuse blockers met and the system name. Used by one thread at a time. The finished
+// checksum is taken out by constructing a pxChecksumInfoValue from the record, which takes over
+// the details and blocker identifiers.
+//
+// Items are added with the add helpers below, one line per item:
+//     rec.addItem(block, value, pxChecksumInfoRec::DescIdType(2), "Gain");
+// Each helper describes the item (the description entry formatted with the trailing arguments:
+// an int for each %d, a char const* for each %s) only when printing or saving is on, prints
+// the head and value lines when print-details is on, saves the item when save-details is on,
+// and always feeds the value's bytes to the digest. With both off an item costs what feeding
+// its bytes costs. A description id outside 0..194, or arguments that do not match the
+// entry's placeholders, are caller errors.
+class PXU_EXPORT pxChecksumInfoRec {
+public:
+    // Index into the table of 195 description entries (0 and 194 are empty).
+    enum DescIdType : int { kDescFirst = 0, kDescLast = 194 };
+    static constexpr int kDescriptionCount = 195;
+    // Description entry id as a printf format ("%s" texts, "%d" ints); null outside 0..194.
+    static char const* descriptionFormat(int id) noexcept;
+
+    // An empty record over the context (not owned; must outlive the record).
+    explicit pxChecksumInfoRec(pxChecksumInfoContext const* context);
+    virtual ~pxChecksumInfoRec();
+    pxChecksumInfoRec(pxChecksumInfoRec const&) = delete;
+    pxChecksumInfoRec& operator=(pxChecksumInfoRec const&) = delete;
+
+    // Restarts the digest, clears the unique flag and the blocker identifiers, and turns
+    // printing and saving off. The details, the system name and the context stay.
+    void clear();
+    void setPrintDetails(bool on) noexcept {
+        printDetails_ = on;
+        details_ = on || saveDetails_;
+    }
+    bool getPrintDetails() const noexcept { return printDetails_; }
+    void setSaveDetails(bool on) noexcept {
+        saveDetails_ = on;
+        details_ = printDetails_ || on;
+    }
+    bool getSaveDetails() const noexcept { return saveDetails_; }
+    // Whether printing or saving is on.
+    bool hasDetails() const noexcept { return details_; }
+    // Copies the name (std::bad_alloc when memory is exhausted).
+    void setSystemName(std::wstring const& name);
+    std::wstring getSystemName() const { return systemName_; }
+    pxChecksumInfoContext const* getChecksumInfoContext() const noexcept { return context_; }
+    // Whether a blocker of level 0 or 1 was added since construction or clear.
+    bool isUnique() const noexcept { return unique_; }
+    // The saved items still in the record, oldest first, and the blocker identifiers.
+    pxChecksumItemList const& getDetailItems() const noexcept { return details_list_; }
+    std::vector<int> const& getReuseBlockerIds() const noexcept { return blockerIds_; }
+    // The digest, for bytes a caller feeds without describing them as an item.
+    pxChecksumRec& checksumRec() noexcept { return accumulator_; }
+
+    // A blocker found at block: prints it when print-details is on, asks the context for an
+    // identifier, records and folds it, and saves a "ReuseBlocker" item with its reason text
+    // when save-details is on. Exceptions from the context and the host pass through.
+    void addReuseBlocker(PXBlock const* block, pxReuseBlockerType type, pxsvString const& text);
+    // A blocker found at a call-graph node: offered to the context first; when the context
+    // does not handle it, added at block as above with the empty text. Returns the context's
+    // diagnostic or a UDD exception turned into one (the caller owns it); null on success.
+    pxsvDiagnosticImpl* addReuseBlocker(PxFcnCallMgr::PxCallGraphNode* node, PXBlock const* block,
+                                        pxReuseBlockerType type);
+
+    // ---- Add helpers (see the class comment). Object is PXBlock, PXCompBD or pxPort. ----
+    // A double: 8 bytes.
+    template <class Object> void addItem(Object const* object, double value, DescIdType id, ...) {
+        if (details_) {
+            std::va_list args;
+            va_start(args, id);
+            describe(object, id, args);
+            va_end(args);
+            if (printDetails_) {
+                _printValue(value);
+            }
+            if (saveDetails_) {
+                _saveValue(value);
+            }
+        }
+        accumulator_.addToChecksum(value);
+    }
+    // A narrow text: its bytes without the terminator.
+    template <class Object>
+    void addItem(Object const* object, char const* value, DescIdType id, ...) {
+        if (details_) {
+            std::va_list args;
+            va_start(args, id);
+            describe(object, id, args);
+            va_end(args);
+            if (printDetails_) {
+                _printValue(value);
+            }
+            if (saveDetails_) {
+                _saveValue(value);
+            }
+        }
+        accumulator_.addToChecksum(value);
+    }
+    // A wide text: its UTF-16 units, 2 bytes each.
+    template <class Object>
+    void addItem(Object const* object, wchar_t const* value, DescIdType id, ...) {
+        if (details_) {
+            std::va_list args;
+            va_start(args, id);
+            describe(object, id, args);
+            va_end(args);
+            if (printDetails_) {
+                _printValue(value);
+            }
+            if (saveDetails_) {
+                _saveValue(value);
+            }
+        }
+        accumulator_.addToChecksum(value);
+    }
+    // count raw bytes (printed and saved as their bytes text).
+    template <class Object>
+    void addBytesItem(Object const* object, void const* bytes, std::size_t count, DescIdType id,
+                      ...) {
+        if (details_) {
+            std::va_list args;
+            va_start(args, id);
+            describe(object, id, args);
+            va_end(args);
+            if (printDetails_) {
+                _printValue(bytes, count);
+            }
+            if (saveDetails_) {
+                _saveValue(bytes, count);
+            }
+        }
+        accumulator_.addToChecksum(bytes, count);
+    }
+    // A host array: folded by the array member of pxChecksumRec; printed with the array print;
+    // saved as an independent deep copy.
+    template <class Object>
+    void addItem(Object const* object, vxArray const* value, DescIdType id, ...) {
+        if (details_) {
+            std::va_list args;
+            va_start(args, id);
+            describe(object, id, args);
+            va_end(args);
+            if (printDetails_) {
+                _printValue(value);
+            }
+            if (saveDetails_) {
+                _saveValue(value);
+            }
+        }
+        accumulator_.addToChecksum(value);
+    }
+    // A finished checksum value: its 16 bytes and its unique flag (addToPxChecksumRec).
+    template <class Object>
+    void addItem(Object const* object, pxChecksumInfoValue const* value, DescIdType id, ...) {
+        if (details_) {
+            std::va_list args;
+            va_start(args, id);
+            describe(object, id, args);
+            va_end(args);
+            if (printDetails_) {
+                _printValue(value);
+            }
+            if (saveDetails_) {
+                _saveValue(value);
+            }
+        }
+        feedInfoValue(value);
+    }
+
+private:
+    friend class pxChecksumInfoValue;
+    friend struct pxChecksumInfoRecPeer; // tests reach the private print and save members
+
+    template <class Object> void describe(Object const* object, DescIdType id, std::va_list args) {
+        char const* const description = getDescription(id, args);
+        if (printDetails_) {
+            _printDescriptionAndObject(description, object);
+        }
+        if (saveDetails_) {
+            _saveDescriptionAndObject(description, object);
+        }
+    }
+    void feedInfoValue(pxChecksumInfoValue const* value);
+
+    // Stores the digest in *out and restarts it.
+    void getChecksumValue(pxChecksumValue* out);
+    // Entry id formatted with the arguments (at most 1023 wide characters; longer results are
+    // cut). The text lives in one buffer shared by all records and threads: valid until the
+    // next call, and calls must not overlap. std::bad_alloc when the buffer cannot be made.
+    static char const* getDescription(DescIdType id, std::va_list arguments);
+    std::wstring _getRelBlockPath(PXBlock const* block) const;
+
+    // Head lines.
+    void _printDescriptionAndObject(char const* description, PXBlock const* block) const;
+    void _printDescriptionAndObject(char const* description, PXCompBD const* compBD) const;
+    void _printDescriptionAndObject(char const* description, pxPort const* port) const;
+    // Value lines.
+    void _printValue(double value) const;
+    void _printValue(char const* text) const;
+    void _printValue(wchar_t const* text) const;
+    void _printValue(void const* bytes, std::size_t count) const;
+    void _printValue(vxArray const* array) const;
+    // The kcos line: the array's checksum from a temporary accumulator (the bool is not used).
+    void _printValue(vxArray const* array, bool kcos) const;
+    void _printValue(pxChecksumInfoValue const* value) const;
+
+    // A new item for the object with a copy of the description (fl::except::bad_alloc when
+    // memory is exhausted; the list is then unchanged).
+    void _saveDescriptionAndObject(char const* description, PXBlock const* block);
+    void _saveDescriptionAndObject(char const* description, PXCompBD const* compBD);
+    void _saveDescriptionAndObject(char const* description, pxPort const* port);
+    // The value into the last item. When the copy cannot be made the item stays at value kind
+    // 0 and the failure (fl::except::bad_alloc, or the host's exception) passes through.
+    void _saveValue(double value);
+    void _saveValue(char const* text);
+    void _saveValue(wchar_t const* text);
+    void _saveValue(void const* bytes, std::size_t count);
+    void _saveValue(vxArray const* array);
+    void _saveValue(pxChecksumInfoValue const* value);
+    void _saveValue(pxReuseBlockerType type, pxsvString const& text);
+
+    void handOffDetails(pxChecksumItemList& details) noexcept { details_list_.swap(details); }
+    void handOffReuseBlockers(std::vector<int>& ids) noexcept { blockerIds_.swap(ids); }
+
+    void addReuseBlocker(pxReuseBlockerType type, int identifier);
+    int createNewReuseBlocker(PXBlock const* block, pxReuseBlockerType type,
+                              pxsvString const& text) const;
+    void appendItem(checksumItem::ObjectKind kind, void const* object, char const* description);
+    checksumItem& lastItem();
+
+    pxChecksumRec accumulator_;
+    bool unique_ = false;
+    std::vector<int> blockerIds_;
+    std::wstring systemName_;
+    bool saveDetails_ = false;
+    bool printDetails_ = false;
+    bool details_ = false;
+    pxChecksumItemList details_list_;
+    pxChecksumInfoContext const* context_;
+};
+
+// A finished checksum taken out of a detail record: the 128-bit value, the unique flag, the
+// blocker identifiers, the saved details (owned), the system name and the context (not owned).
+// Not copyable (valueCopy makes a copy without details). Used by one thread at a time.
+class PXU_EXPORT pxChecksumInfoValue {
+public:
+    // Reads the record's digest (which restarts) and takes over its blocker identifiers and
+    // details, leaving the record with empty ones; copies the unique flag, system name and
+    // context. std::bad_alloc when the name cannot be copied (the record is then unchanged).
+    explicit pxChecksumInfoValue(pxChecksumInfoRec& record);
+    virtual ~pxChecksumInfoValue();
+    pxChecksumInfoValue(pxChecksumInfoValue const&) = delete;
+    pxChecksumInfoValue& operator=(pxChecksumInfoValue const&) = delete;
+
+    pxChecksumValue getValue() const noexcept { return value_; }
+    pxChecksumValue const* getValuePtr() const noexcept { return &value_; }
+    bool isUnique() const noexcept { return unique_; }
+    std::wstring const& getSystemName() const noexcept { return systemName_; }
+    std::vector<int> const& getReuseBlockerIds() const noexcept { return blockerIds_; }
+    pxChecksumItemList const& getDetailItems() const noexcept { return details_; }
+
+    // False when either value is unique; otherwise whether the 16 value bytes are equal.
+    bool isEqualTo(pxChecksumInfoValue const* other) const noexcept;
+    // Ordering for sorting and look-up, 0 exactly when isEqualTo holds:
+    // 1. the 16 value bytes as unsigned bytes in memory order (word 0 low byte first);
+    // 2. equal bytes, neither unique: 0; 3. only one unique: the non-unique one first;
+    // 4. both unique: values without blocker identifiers first, ordered by object address;
+    //    then values with identifiers, by first identifier, equal first identifiers by
+    //    address. A unique value compared with itself gives 1 (it equals nothing, not even
+    //    itself). Among distinct objects this is a strict total order. Results are -1, 0, 1.
+    int compare(pxChecksumInfoValue const* other) const noexcept;
+    // Seeded hash of the 16 value bytes: equal values and seeds hash equally.
+    unsigned int hash(unsigned int seed) const noexcept;
+    // Feeds the value (16 bytes) and the unique flag as a double (1.0 or 0.0).
+    void addToPxChecksumRec(pxChecksumRec* accumulator) const;
+    // Appends the blocker identifiers, in order, to the record's (the record's unique flag is
+    // not touched). std::bad_alloc when memory is exhausted (the record then unchanged).
+    void addBlockersToRec(pxChecksumInfoRec* record) const;
+    // A new 1-by-1 structure {Value: 4-by-1 uint32, MarkedUnique: logical}, the caller's to
+    // destroy. Exhausted memory throws the host's out-of-memory exception; nothing leaks.
+    vxArray* getAsVxArray() const;
+    // A new N-by-1 structure {Handle, Identifier, Value}, one element per saved item (oldest
+    // first), the caller's to destroy. Failures as getAsVxArray; context exceptions pass.
+    vxArray* getDetails() const;
+    // Prints "<CSDBG>[words]" and "<CSDBG>isUnique: true|false" lines through pxPrintf.
+    void print() const;
+    // A new value with the same context, value, unique flag, system name and blocker
+    // identifiers and no details, the caller's. std::bad_alloc when memory is exhausted.
+    std::unique_ptr<pxChecksumInfoValue> valueCopy() const;
+
+private:
+    explicit pxChecksumInfoValue(pxChecksumInfoContext const* context) noexcept;
+    pxChecksumInfoContext const* getChecksumInfoContext() const noexcept { return context_; }
+    void handOffReuseBlockers(std::vector<int>& ids) noexcept { blockerIds_.swap(ids); }
+
+    pxChecksumValue value_;
+    bool unique_ = false;
+    std::vector<int> blockerIds_;
+    pxChecksumItemList details_;
+    std::wstring systemName_;
+    pxChecksumInfoContext const* context_;
+};
+
+// The array form of a value: a new 4-by-1 uint32 array of words 0 to 3, owned by the result.
+// Throws fl::except::bad_alloc when the host cannot create it.
+PXU_EXPORT matrix::unique_vxarray_ptr
+pxCreateVxArrayFromChecksumValue(pxChecksumValue const& value);
+// Copies the first four 32-bit words of an array form's data into value. The array must hold
+// at least 16 bytes of data (not checked).
+PXU_EXPORT void pxGetChecksumValue(vxArray const* array, pxChecksumValue& value);
+// Whether the "Value" words of element 0 of two structure forms are equal ("MarkedUnique" is
+// not compared). Both must be structure forms (not checked).
+PXU_EXPORT bool pxCmpChecksumValues(vxArray const* a, vxArray const* b);

@@ -1,0 +1,204 @@
+// Model checksums: finished checksum values, their ordering, hashing and host array forms.
+#include "px_utility/core_util/array_helpers.hpp"
+#include "px_utility/core_util/checksum_info.hpp"
+
+#include "fl/except.hpp"
+#include "pxsv/conversion.hpp"
+#include "pxsv/diagnostic.hpp"
+#include "ut/ut_hash.hpp"
+#include "vx/vx_scope.hpp"
+
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <utility>
+
+pxChecksumInfoValue::pxChecksumInfoValue(pxChecksumInfoContext const* context) noexcept
+    : context_(context) {}
+
+pxChecksumInfoValue::pxChecksumInfoValue(pxChecksumInfoRec& record)
+    : unique_(record.unique_), systemName_(record.systemName_), context_(record.context_) {
+    // Nothing below can fail, so the record is either left whole (the name copy threw) or
+    // fully handed over.
+    record.getChecksumValue(&value_);
+    record.handOffReuseBlockers(blockerIds_);
+    record.handOffDetails(details_);
+}
+
+pxChecksumInfoValue::~pxChecksumInfoValue() = default;
+
+bool pxChecksumInfoValue::isEqualTo(pxChecksumInfoValue const* other) const noexcept {
+    return !unique_ && !other->unique_ && std::memcmp(&value_, &other->value_, sizeof value_) == 0;
+}
+
+int pxChecksumInfoValue::compare(pxChecksumInfoValue const* other) const noexcept {
+    if (int const bytes = std::memcmp(&value_, &other->value_, sizeof value_); bytes != 0) {
+        return bytes < 0 ? -1 : 1;
+    }
+    if (!unique_ && !other->unique_) {
+        return 0;
+    }
+    if (unique_ != other->unique_) {
+        return unique_ ? 1 : -1;
+    }
+    if (this == other) {
+        return 1;
+    }
+    bool const mine = !blockerIds_.empty();
+    bool const theirs = !other->blockerIds_.empty();
+    if (mine != theirs) {
+        return mine ? 1 : -1;
+    }
+    if (mine && blockerIds_.front() != other->blockerIds_.front()) {
+        return blockerIds_.front() < other->blockerIds_.front() ? -1 : 1;
+    }
+    return std::less<pxChecksumInfoValue const*>()(this, other) ? -1 : 1;
+}
+
+unsigned int pxChecksumInfoValue::hash(unsigned int seed) const noexcept {
+    return ut_hash_n_bytes(seed, &value_, sizeof value_);
+}
+
+void pxChecksumInfoValue::addToPxChecksumRec(pxChecksumRec* accumulator) const {
+    accumulator->addToChecksum(value_);
+    accumulator->addToChecksum(unique_ ? 1.0 : 0.0);
+}
+
+void pxChecksumInfoValue::addBlockersToRec(pxChecksumInfoRec* record) const {
+    record->blockerIds_.insert(record->blockerIds_.end(), blockerIds_.begin(), blockerIds_.end());
+}
+
+void pxChecksumInfoValue::print() const {
+    pxPrintf("<CSDBG>" PX_CHECKSUM_VALUE_FORMAT "\n", static_cast<unsigned int>(value_.word[0]),
+             static_cast<unsigned int>(value_.word[1]), static_cast<unsigned int>(value_.word[2]),
+             static_cast<unsigned int>(value_.word[3]));
+    pxPrintf("<CSDBG>isUnique: %s\n", unique_ ? "true" : "false");
+}
+
+std::unique_ptr<pxChecksumInfoValue> pxChecksumInfoValue::valueCopy() const {
+    std::unique_ptr<pxChecksumInfoValue> copy(new pxChecksumInfoValue(context_));
+    copy->value_ = value_;
+    copy->unique_ = unique_;
+    copy->systemName_ = systemName_;
+    copy->blockerIds_ = blockerIds_;
+    return copy;
+}
+
+namespace {
+
+using matrix::unique_vxarray_ptr;
+
+// Runs build; a standard exception it throws becomes the host's out-of-memory exception.
+template <class Build> vxArray* buildOrThrowOutOfMemory(Build&& build) {
+    try {
+        return build();
+    } catch (std::exception const&) {
+        pxsvThrowIExceptionFromDiagnostic(pxsvCreateOutOfMemoryDiagnostic(), nullptr);
+    }
+}
+
+unique_vxarray_ptr valueArray(pxChecksumValue const& value) {
+    unique_vxarray_ptr array(vxCreateNumericMatrix(4, 1, vxUint32Class, vxReal));
+    std::memcpy(vxGetData(array.get()), value.word, sizeof value.word);
+    return array;
+}
+
+// Puts value into field of element index of structure (which takes it over).
+void setField(vxArray* structure, std::size_t index, char const* field, unique_vxarray_ptr value) {
+    vxSetField(structure, index, field, value.get());
+    value.release();
+}
+
+unique_vxarray_ptr structureForm(pxChecksumValue const& value, bool unique) {
+    char const* const fields[] = {"Value", "MarkedUnique"};
+    unique_vxarray_ptr s(vxCreateStructMatrix(1, 1, 2, fields));
+    setField(s.get(), 0, "Value", valueArray(value));
+    setField(s.get(), 0, "MarkedUnique", unique_vxarray_ptr(vxCreateLogicalScalar(unique)));
+    return s;
+}
+
+std::string itemHandle(pxChecksumInfoContext const* context, checksumItem const& item) {
+    switch (item.objectKind()) {
+    case checksumItem::kBlock:
+        return ConvertUStringToStdString(
+            context->getBlockHandle(static_cast<PXBlock const*>(item.object())), true);
+    case checksumItem::kPort:
+        return context->getPortHandle(static_cast<pxPort const*>(item.object()));
+    case checksumItem::kCompiledBD:
+        return context->getCompiledBDHandle(static_cast<PXCompBD const*>(item.object()));
+    case checksumItem::kNoObject:
+        break;
+    }
+    return std::string();
+}
+
+// The "Value" of a saved item; null for a kind that has none.
+unique_vxarray_ptr itemValue(checksumItem const& item) {
+    switch (item.valueKind()) {
+    case checksumItem::kNoValue:
+        return matrix::create("");
+    case checksumItem::kDouble:
+        return unique_vxarray_ptr(vxCreateDoubleScalar(item.doubleValue()));
+    case checksumItem::kText:
+    case checksumItem::kBytesText:
+        return matrix::create(item.textValue());
+    case checksumItem::kArray:
+    case checksumItem::kUddArray:
+    case checksumItem::kKcosArray:
+        return unique_vxarray_ptr(vxCreateDeepCopy(item.arrayValue()));
+    case checksumItem::kInfoValue: {
+        pxChecksumInfoValue const* v = item.infoValue();
+        return structureForm(v->getValue(), v->isUnique());
+    }
+    case checksumItem::kWideText:
+        return unique_vxarray_ptr(vxCreateString_UTF16(item.wideTextValue()));
+    }
+    return nullptr;
+}
+
+} // namespace
+
+vxArray* pxChecksumInfoValue::getAsVxArray() const {
+    return buildOrThrowOutOfMemory([&] {
+        unique_vxarray_ptr s = structureForm(value_, unique_);
+        vxSetArrayScope(s.get(), vxScopeKept);
+        return s.release();
+    });
+}
+
+vxArray* pxChecksumInfoValue::getDetails() const {
+    return buildOrThrowOutOfMemory([&] {
+        char const* const fields[] = {"Handle", "Identifier", "Value"};
+        unique_vxarray_ptr s(vxCreateStructMatrix(details_.size(), 1, 3, fields));
+        std::size_t i = 0;
+        for (auto const& item : details_) {
+            setField(s.get(), i, "Handle", matrix::create(itemHandle(context_, *item)));
+            setField(s.get(), i, "Identifier", matrix::create(item->description()));
+            if (unique_vxarray_ptr value = itemValue(*item)) {
+                setField(s.get(), i, "Value", std::move(value));
+            }
+            ++i;
+        }
+        vxSetArrayScope(s.get(), vxScopeKept);
+        return s.release();
+    });
+}
+
+matrix::unique_vxarray_ptr pxCreateVxArrayFromChecksumValue(pxChecksumValue const& value) {
+    try {
+        unique_vxarray_ptr array = valueArray(value);
+        vxSetArrayScope(array.get(), vxScopeKept);
+        return array;
+    } catch (std::bad_alloc const&) {
+        throw fl::except::bad_alloc();
+    }
+}
+
+void pxGetChecksumValue(vxArray const* array, pxChecksumValue& value) {
+    std::memcpy(value.word, vxGetData(array), sizeof value.word);
+}
+
+bool pxCmpChecksumValues(vxArray const* a, vxArray const* b) {
+    return std::memcmp(vxGetData(vxGetField(a, 0, "Value")), vxGetData(vxGetField(b, 0, "Value")),
+                       4 * sizeof(std::uint32_t)) == 0;
+}

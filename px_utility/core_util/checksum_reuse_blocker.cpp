@@ -1,0 +1,154 @@
+// Reuse blockers: levels and reason texts of the blocker types, and how a record adds them.
+#include "px_utility/core_util/checksum_reuse_blocker.hpp"
+
+#include "px_utility/core_util/array_helpers.hpp"
+#include "px_utility/core_util/checksum_info.hpp"
+
+#include "fl/except.hpp"
+#include "pxsv/diagnostic.hpp"
+#include "pxsv/message_id.hpp"
+#include "pxsv/message_text.hpp"
+
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct BlockerInfo {
+    char const* key; // null: no message
+    pxReuseBlockerLevel level;
+};
+
+// Indexed by type value 0..30.
+BlockerInfo const kBlockers[] = {
+    {"MarkedFunction", PX_RB_LEVEL_1},
+    {"HasParallelForEachSS", PX_RB_LEVEL_1},
+    {"HasWideFcnCall", PX_RB_LEVEL_1},
+    {"ForcedNonInline", PX_RB_LEVEL_1},
+    {"CallerGroundBlock", PX_RB_LEVEL_1},
+    {"HasUnsuppSFcn", PX_RB_LEVEL_1},
+    {"MakesWideFcnCall", PX_RB_LEVEL_1},
+    {"QuorilNonConformant", PX_RB_LEVEL_1},
+    {"CallerNonInlineSFcn", PX_RB_LEVEL_1},
+    {"StatePortCrossBoundary", PX_RB_LEVEL_0},
+    {"AccelCallInEngine", PX_RB_LEVEL_0},
+    {"DataStoreReadOrWrite", PX_RB_LEVEL_0},
+    {"DebugDisableReuse", PX_RB_LEVEL_0},
+    {"CollapsedSubExpr", PX_RB_LEVEL_0},
+    {"ParamNotPooled", PX_RB_LEVEL_0},
+    {nullptr, PX_RB_LEVEL_2},
+    {nullptr, PX_RB_LEVEL_2},
+    {nullptr, PX_RB_LEVEL_2},
+    {"NonAddressableCanonicalOutput", PX_RB_LEVEL_1},
+    {"NonAddressableCanonicalInput", PX_RB_LEVEL_1},
+    {"NonAddressableCanonicalParameter", PX_RB_LEVEL_1},
+    {nullptr, PX_RB_LEVEL_2},
+    {"ContainsToFileBlock", PX_RB_LEVEL_0},
+    {"ContainsFromFileBlock", PX_RB_LEVEL_0},
+    {"CPPEModelBlockForceAutoSubsys", PX_RB_LEVEL_1},
+    {"ReuseBlockerPlexaFunction", PX_RB_LEVEL_0},
+    {"ReuseBlockerPlexaFunctionCaller", PX_RB_LEVEL_0},
+    {"FcnCallSubsystemHasMaskPrm", PX_RB_LEVEL_0},
+    {"ReusableCSC", PX_RB_LEVEL_0},
+    {"NonReusableSubsysToRootOutportConnection", PX_RB_LEVEL_1},
+    {"ContainsStateRWBlock", PX_RB_LEVEL_1},
+};
+static_assert(std::size(kBlockers) == 31);
+
+BlockerInfo const* blockerInfo(pxReuseBlockerType type) {
+    int const t = static_cast<int>(type);
+    return t >= 0 && t < static_cast<int>(std::size(kBlockers)) ? &kBlockers[t] : nullptr;
+}
+
+} // namespace
+
+pxReuseBlockerLevel pxGetReuseBlockerLevel(pxReuseBlockerType type) {
+    BlockerInfo const* info = blockerInfo(type);
+    return info == nullptr ? PX_RB_LEVEL_3 : info->level;
+}
+
+char const* pxGetReuseBlockerKey(pxReuseBlockerType type) {
+    BlockerInfo const* info = blockerInfo(type);
+    return info == nullptr ? nullptr : info->key;
+}
+
+pxsvString pxGetReuseBlockerReason(pxReuseBlockerType type, pxsvString const& text) {
+    char const* const key = pxGetReuseBlockerKey(type);
+    if (key == nullptr) {
+        return pxsvString();
+    }
+    std::vector<std::string> args;
+    if (type == PX_RB_COLLAPSED_SUB_EXPR || type == PX_RB_PARAM_NOT_POOLED) {
+        args.push_back(resource_core::msgArg(text.str()));
+    }
+    resource_core::BaseMsgID const id("px_utility", "reuseblocker", key, std::move(args));
+    return pxsvGetMessageFromMessageIDAsUString(id, true);
+}
+
+// ---- pxChecksumInfoRec members
+
+void pxChecksumInfoRec::addReuseBlocker(pxReuseBlockerType type, int identifier) {
+    pxReuseBlockerLevel const level = pxGetReuseBlockerLevel(type);
+    if (identifier != -1) {
+        blockerIds_.push_back(identifier);
+    }
+    if (level == PX_RB_LEVEL_0 || level == PX_RB_LEVEL_1) {
+        unique_ = true;
+    }
+    accumulator_.addToChecksum(static_cast<double>(type));
+}
+
+int pxChecksumInfoRec::createNewReuseBlocker(PXBlock const* block, pxReuseBlockerType type,
+                                             pxsvString const& text) const {
+    return context_->createNewReuseBlocker(block, type, text);
+}
+
+void pxChecksumInfoRec::addReuseBlocker(PXBlock const* block, pxReuseBlockerType type,
+                                        pxsvString const& text) {
+    if (printDetails_) {
+        std::string const name = context_->getBlockName(block).get_converted_lcp_str();
+        std::string const reason = pxGetReuseBlockerReason(type, text).get_converted_lcp_str();
+        pxPrintf("<CSDBG> Adding reuse blocker for Block: %s Reason: %s \n", name.c_str(),
+                 reason.c_str());
+    }
+    int const identifier = createNewReuseBlocker(block, type, text);
+    addReuseBlocker(type, identifier);
+    if (saveDetails_) {
+        _saveDescriptionAndObject("ReuseBlocker", block);
+        _saveValue(type, text);
+    }
+}
+
+pxsvDiagnosticImpl* pxChecksumInfoRec::addReuseBlocker(PxFcnCallMgr::PxCallGraphNode* node,
+                                                       PXBlock const* block,
+                                                       pxReuseBlockerType type) {
+    if (printDetails_) {
+        std::string const nodeName = context_->getCallGraphNodeName(node).get_converted_lcp_str();
+        std::string const blockName = context_->getBlockName(block).get_converted_lcp_str();
+        pxPrintf("<CSDBG> Adding reuse blocker for CallGraph: %s Block: %s\n", nodeName.c_str(),
+                 blockName.c_str());
+    }
+    pxsvDiagnosticImpl* diagnostic = nullptr;
+    bool handled = false;
+    context_->handleCallGraphReuseBlocker(node, block, type, &diagnostic, handled);
+    if (handled) {
+        return diagnostic;
+    }
+    // This form reports every failure through its result: a failure of the block form is
+    // turned into a diagnostic and put behind the context's own, so neither is lost.
+    pxsvDiagnosticImpl* failure = nullptr;
+    try {
+        addReuseBlocker(block, type, pxsvString());
+    } catch (fl::except::IException const& e) {
+        failure = pxsvCreateDiagnosticFromIException(e, true);
+        if (failure == nullptr) {
+            failure = pxsvCreateOutOfMemoryDiagnostic();
+        }
+    } catch (std::bad_alloc const&) {
+        failure = pxsvCreateOutOfMemoryDiagnostic();
+    }
+    return failure == nullptr ? diagnostic
+                              : pxsvConcatenateDiagnosticsNoCheck(diagnostic, failure, true);
+}

@@ -1,0 +1,25 @@
+// pxu checksum --model / --diff: explainable checksums of JSON model files.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+#include <vector>
+
+namespace pxu_tool {
+
+struct ModelOptions {
+    std::string model;             // --model FILE
+    std::vector<std::string> diff; // --diff A B
+    bool details = false;          // --details
+    bool json = false;             // set by the checksum command's own --json
+};
+
+// Adds --model, --diff and --details to the checksum command.
+void addModelOptions(CLI::App& app, ModelOptions& options);
+// Runs the model forms when --model or --diff was given and returns true; false otherwise.
+// Writes nothing to stdout unless the whole run succeeds. Bad input: Failure (exit 1) for
+// --model, UsageError (exit 2) for --diff; a diff of differing checksums ends with exit 1.
+bool runModelCommand(ModelOptions const& options);
+
+} // namespace pxu_tool
