@@ -17,6 +17,7 @@
 #include <climits>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -578,6 +579,60 @@ TEST_F(BdCase, WarningWithoutMemoryIsReportedAsOutOfMemory) {
             } else {
                 EXPECT_EQ(w[0], c.warning);
             }
+        });
+        EXPECT_GT(runs, 0u);
+    }
+}
+
+// With the C++ allocator failing (the logger's lines, the warning's identifier), an operation
+// either completes as usual or throws std::bad_alloc; the mode is never left changed by a failed
+// guard, and a later call logs without stray indentation.
+TEST_F(BdCase, CxxAllocationFailuresPassThroughAndLeaveTheModeSound) {
+    pxsvString const a(L"engine");
+    pxsvString const b(L"Engine");
+    struct Case {
+        char const* name;
+        std::function<void()> op; // runs in mode warn
+        int modeAfter;            // when op completed
+    };
+    std::vector<Case> const cases = {
+        {"isEqual", [&] { EXPECT_TRUE(bdcase::isEqual(a, b)); }, 1},
+        {"setter", [] { bdcase::featureFlag(flag::on); }, 2},
+        {"guard",
+         [] {
+             bdcase::FeatureFlagScopeGuard const guard(flag::on);
+             EXPECT_EQ(bdcase::featureFlag(), flag::on);
+         },
+         1},
+        {"invalid value",
+         [] {
+             PXFEAT_caseSensitiveBlockDiagramNames->setFeatValFromC(6);
+             EXPECT_EQ(bdcase::featureFlag(), flag::off);
+         },
+         0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
+            setMode(flag::warn);
+            bool threw = false;
+            try {
+                pxu::testing::withCxxFailures(c.op);
+            } catch (std::bad_alloc const&) {
+                threw = true;
+            }
+            int const mode = PXFEAT_caseSensitiveBlockDiagramNames->peekValue();
+            if (!threw) {
+                EXPECT_EQ(mode, c.modeAfter);
+            } else if (std::string(c.name) == "guard") {
+                EXPECT_EQ(mode, 1); // a guard that failed restored what it found
+            }
+            takeWarnings();
+            takeLines();
+            // The setter's scope always gives its indentation back.
+            setMode(flag::warn);
+            bdcase::featureFlag(flag::warn);
+            EXPECT_EQ(takeLines(), setterLines(1, flag::warn));
         });
         EXPECT_GT(runs, 0u);
     }
