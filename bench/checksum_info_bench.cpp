@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -112,7 +113,8 @@ void BM_SavedDoubles(benchmark::State& state) {
 }
 BENCHMARK(BM_SavedDoubles)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// 10^6 values with random digests (a tenth of them unique, a few with equal digests), built once.
+// 10^6 values with random digests (a tenth of them unique, some with equal digests), built once,
+// and their 16 value bytes as contiguous keys.
 struct Values {
     std::vector<std::unique_ptr<pxChecksumInfoValue>> owned;
     std::vector<std::array<std::uint8_t, 16>> keys;
@@ -132,8 +134,8 @@ struct Values {
             std::memcpy(key.data(), owned.back()->getValuePtr(), 16);
             keys.push_back(key);
         }
-        std::shuffle(owned.begin(), owned.end(), rng);
-        std::shuffle(keys.begin(), keys.end(), rng);
+        // Digests are random, so both sequences start in random key order; the values stay in
+        // the order they were made, as a caller holding them would keep them.
     }
 };
 

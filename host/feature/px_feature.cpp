@@ -46,23 +46,26 @@ template <class T> void enter(std::vector<T*>& table, T* item, bool hook) {
                                     "\" is registered already");
     }
     table.push_back(item);
+    std::size_t const recorded = r.events.size();
     try {
+        // Room for this registration's record and for the removal records of every live item,
+        // so that a removal never allocates.
+        r.events.reserve(recorded + 1 + r.features.size() + r.hooks.size());
         record(r, {RegistryEvent::registered, hook, item->name()});
     } catch (...) {
+        r.events.resize(recorded);
         table.pop_back();
         throw;
     }
 }
 
-template <class T> void leave(std::vector<T*>& table, T* item, bool hook) noexcept {
+// Removes item; its record takes over the dying item's name, so nothing is allocated.
+template <class T>
+void leave(std::vector<T*>& table, T* item, bool hook, std::string&& name) noexcept {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     table.erase(std::remove(table.begin(), table.end(), item), table.end());
-    try {
-        record(r, {RegistryEvent::removed, hook, item->name()});
-    } catch (...) {
-        // The removal stands; only its record is lost when memory is exhausted.
-    }
+    record(r, {RegistryEvent::removed, hook, std::move(name)});
 }
 
 template <class T> T* find(std::vector<T*> const& table, std::string_view name) {
@@ -130,7 +133,7 @@ PxFeature::PxFeature(char const* name, char const* description, char const* sour
 }
 
 PxFeature::~PxFeature() {
-    pxfeature::leave(pxfeature::registry().features, this, false);
+    pxfeature::leave(pxfeature::registry().features, this, false, std::move(name_));
 }
 
 int PxFeature::value() const noexcept {
@@ -154,7 +157,7 @@ PxTestingHook::PxTestingHook(char const* name, char const* description, char con
 }
 
 PxTestingHook::~PxTestingHook() {
-    pxfeature::leave(pxfeature::registry().hooks, this, true);
+    pxfeature::leave(pxfeature::registry().hooks, this, true, std::move(name_));
 }
 
 int PxTestingHook::value() const noexcept {

@@ -27,7 +27,8 @@
 //   own tables are locked; values and counts are atomics. A change handler runs on the thread
 //   that changed the value. Records (names, texts) never change after construction.
 // - Memory: construction copies the record's texts with the standard allocator and throws
-//   std::bad_alloc when that fails (nothing registered then).
+//   std::bad_alloc when that fails (nothing registered or recorded then). Removal allocates
+//   nothing: its record is always kept.
 
 // Called with the new value when a switch's value changes; null for none.
 using PxFeatureChangeHandler = void (*)(int newValue);

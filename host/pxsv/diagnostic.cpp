@@ -387,6 +387,16 @@ void pxsvReportAsWarning(pxsvDiagnosticImpl* d) {
     if (d == nullptr) {
         return;
     }
+    // d is consumed on every way out, also when copying the sink or the sink throws (the
+    // exception passes on).
+    struct Consume {
+        pxsvDiagnosticImpl* d;
+        ~Consume() {
+            if (consumable(d)) {
+                destroyHandle(d);
+            }
+        }
+    } const consume{d};
     pxsv::WarningSink sink;
     {
         SinkSlot& slot = sinkSlot();
@@ -397,9 +407,6 @@ void pxsvReportAsWarning(pxsvDiagnosticImpl* d) {
         sink = defaultSink;
     }
     reportItems(sink, *d);
-    if (consumable(d)) {
-        destroyHandle(d);
-    }
 }
 
 void pxsvThrowIExceptionFromDiagnostic(pxsvDiagnosticImpl* d, char const* extra) {

@@ -58,7 +58,7 @@ int pxsvGetNumItemsInDiagnostic(pxsvDiagnosticImpl const* d);
 // diagnostic is freed too: discarding is how its owner gives it up.
 void pxsvDiscardDiagnostic(pxsvDiagnosticImpl* d);
 // Reports every item of d to the Korva user as a warning (the warning sink; each item's causes
-// follow it) and consumes d.
+// follow it) and consumes d, also when the sink throws (the sink's exception passes on).
 void pxsvReportAsWarning(pxsvDiagnosticImpl* d);
 // Throws pxsv::DiagnosticException (an fl::except::IException) carrying d, which it consumes
 // (a static d is copied). extra, when not null and not empty, is appended to the first item's

@@ -278,6 +278,25 @@ public:
         }
         accumulator_.addToChecksum(value);
     }
+    // A UDD object: folded by the UDD member of pxChecksumRec with mode; printed as its
+    // checksum; saved as the host array its data type makes of it.
+    template <class Object>
+    void addItem(Object const* object, UDInterface* value, PxUDDChecksumMode mode, DescIdType id,
+                 ...) {
+        if (details_) {
+            std::va_list args;
+            va_start(args, id);
+            describe(object, id, args);
+            va_end(args);
+            if (printDetails_) {
+                _printValue(value, mode);
+            }
+            if (saveDetails_) {
+                _saveValue(value, mode);
+            }
+        }
+        accumulator_.addToChecksum(value, mode);
+    }
     // A finished checksum value: its 16 bytes and its unique flag (addToPxChecksumRec).
     template <class Object>
     void addItem(Object const* object, pxChecksumInfoValue const* value, DescIdType id, ...) {
@@ -331,6 +350,8 @@ private:
     void _printValue(vxArray const* array) const;
     // The kcos line: the array's checksum from a temporary accumulator (the bool is not used).
     void _printValue(vxArray const* array, bool kcos) const;
+    // The UDD line: the object's checksum under mode from a temporary accumulator.
+    void _printValue(UDInterface* object, PxUDDChecksumMode mode) const;
     void _printValue(pxChecksumInfoValue const* value) const;
 
     // A new item for the object with a copy of the description (fl::except::bad_alloc when
@@ -344,7 +365,11 @@ private:
     void _saveValue(char const* text);
     void _saveValue(wchar_t const* text);
     void _saveValue(void const* bytes, std::size_t count);
+    // A kcos array keeps its external form (kind 6), any other array a deep copy (kind 3).
     void _saveValue(vxArray const* array);
+    // Kind 5: the host array the UDD object data type makes of the object (the mode is not
+    // used); nothing is saved while that type is unavailable.
+    void _saveValue(UDInterface* object, PxUDDChecksumMode mode);
     void _saveValue(pxChecksumInfoValue const* value);
     void _saveValue(pxReuseBlockerType type, pxsvString const& text);
 

@@ -2,9 +2,14 @@
 #include "px_utility/core_util/array_helpers.hpp"
 #include "px_utility/core_util/checksum_info.hpp"
 
+#include "px_utility/core_util/udd_helpers.hpp"
+
+#include "kcos/kcos_array.hpp"
 #include "pxsv/conversion.hpp"
+#include "udd/udd_object.hpp"
 #include "vx/vx_object.hpp"
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +49,25 @@ void printDoubleLine(double value) {
 
 bool isNumericOrLogical(vxClassID id) {
     return id == vxLogicalClass || (id >= vxDoubleClass && id <= vxUint64Class);
+}
+
+void printChecksumLine(char const* what, pxChecksumRec& temporary) {
+    pxChecksumValue const v(temporary.getValueAndReset());
+    pxPrintf("<CSDBG>Adding %s object with checksum: " PX_CHECKSUM_VALUE_FORMAT "\n", what,
+             static_cast<unsigned int>(v.word[0]), static_cast<unsigned int>(v.word[1]),
+             static_cast<unsigned int>(v.word[2]), static_cast<unsigned int>(v.word[3]));
+}
+
+void printUddLine(UDInterface* object, PxUDDChecksumMode mode) {
+    pxChecksumRec temporary;
+    temporary.addToChecksum(object, mode);
+    printChecksumLine("UDD", temporary);
+}
+
+void printKcosLine(vxArray const* array) {
+    pxChecksumRec temporary;
+    temporary.addToChecksum(array);
+    printChecksumLine("KCOS", temporary);
 }
 
 // Number of element or value slots of a container (cell, structure, object); 0 otherwise.
@@ -91,6 +115,14 @@ void printArrayHead(vxArray const* array) {
         std::string const text =
             ConvertUStringToStdString(vxFunctionHandleToUString(vxGetFunctionHandle(array)), true);
         printTextLine(text.c_str());
+    } else if (classId == vxOpaqueClass) {
+        // The UDD object an opaque value holds (mode 0, as folding uses), else a kcos array.
+        std::unique_ptr<UDInterface> const held(getUDIfromMatrix(array));
+        if (held != nullptr) {
+            printUddLine(held.get(), PX_UDD_CHECKSUM_DEFAULT);
+        } else if (omIsKCOS(array)) {
+            printKcosLine(array);
+        }
     }
 }
 
@@ -172,12 +204,11 @@ void pxChecksumInfoRec::_printValue(vxArray const* array) const {
 }
 
 void pxChecksumInfoRec::_printValue(vxArray const* array, bool) const {
-    pxChecksumRec temporary;
-    temporary.addToChecksum(array);
-    pxChecksumValue const v(temporary.getValueAndReset());
-    pxPrintf("<CSDBG>Adding KCOS object with checksum: " PX_CHECKSUM_VALUE_FORMAT "\n",
-             static_cast<unsigned int>(v.word[0]), static_cast<unsigned int>(v.word[1]),
-             static_cast<unsigned int>(v.word[2]), static_cast<unsigned int>(v.word[3]));
+    printKcosLine(array);
+}
+
+void pxChecksumInfoRec::_printValue(UDInterface* object, PxUDDChecksumMode mode) const {
+    printUddLine(object, mode);
 }
 
 void pxChecksumInfoRec::_printValue(pxChecksumInfoValue const* value) const {

@@ -1,8 +1,10 @@
 // Model checksums: the detail record's life, its saved items and the values it keeps.
 #include "px_utility/core_util/checksum_info.hpp"
 
+#include "kcos/kcos_array.hpp"
 #include "pxsv/conversion.hpp"
 #include "pxsv/wide_text.hpp"
+#include "udd/udd_types.hpp"
 #include "ut/ut_alloc.hpp"
 #include "vx/vx_scope.hpp"
 
@@ -207,9 +209,26 @@ void pxChecksumInfoRec::_saveValue(void const* bytes, std::size_t count) {
 
 void pxChecksumInfoRec::_saveValue(vxArray const* array) {
     checksumItem& item = lastItem();
+    if (omIsKCOS(array)) {
+        vxArray* const external = kcosConvertArrayToExternal(array);
+        vxSetArrayScope(external, vxScopeKept);
+        item.adoptArray(checksumItem::kKcosArray, external);
+        return;
+    }
     vxArray* const copy = vxCreateDeepCopy(array);
     vxSetArrayScope(copy, vxScopeKept);
     item.adoptArray(checksumItem::kArray, copy);
+}
+
+void pxChecksumInfoRec::_saveValue(UDInterface* object, PxUDDChecksumMode) {
+    checksumItem& item = lastItem();
+    UDInterfaceType const* const type = UDInterfaceType::getType();
+    if (type == nullptr) {
+        return;
+    }
+    vxArray* const array = type->toKorva(object);
+    vxSetArrayScope(array, vxScopeKept);
+    item.adoptArray(checksumItem::kUddArray, array);
 }
 
 void pxChecksumInfoRec::_saveValue(pxChecksumInfoValue const* value) {

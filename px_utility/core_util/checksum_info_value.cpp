@@ -3,6 +3,7 @@
 #include "px_utility/core_util/checksum_info.hpp"
 
 #include "fl/except.hpp"
+#include "kcos/kcos_array.hpp"
 #include "pxsv/conversion.hpp"
 #include "pxsv/diagnostic.hpp"
 #include "ut/ut_hash.hpp"
@@ -144,8 +145,9 @@ unique_vxarray_ptr itemValue(checksumItem const& item) {
         return matrix::create(item.textValue());
     case checksumItem::kArray:
     case checksumItem::kUddArray:
-    case checksumItem::kKcosArray:
         return unique_vxarray_ptr(vxCreateDeepCopy(item.arrayValue()));
+    case checksumItem::kKcosArray:
+        return unique_vxarray_ptr(kcosConvertArrayToExternal(item.arrayValue()));
     case checksumItem::kInfoValue: {
         pxChecksumInfoValue const* v = item.infoValue();
         return structureForm(v->getValue(), v->isUnique());

@@ -8,8 +8,11 @@
 #include "pxsv/diagnostic.hpp"
 #include "pxsv/message_id.hpp"
 #include "pxsv/message_text.hpp"
+#include "pxsv/udd_services.hpp"
+#include "udd/udd_exception.hpp"
 
 #include <iterator>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -141,6 +144,13 @@ pxsvDiagnosticImpl* pxChecksumInfoRec::addReuseBlocker(PxFcnCallMgr::PxCallGraph
     pxsvDiagnosticImpl* failure = nullptr;
     try {
         addReuseBlocker(block, type, pxsvString());
+    } catch (Exception* e) {
+        // A UDD failure, thrown by pointer: the catcher owns it.
+        std::unique_ptr<Exception> const owned(e);
+        failure = pxsvCreateDiagnosticFromUDDException(e);
+        if (failure == nullptr) {
+            failure = pxsvCreateOutOfMemoryDiagnostic();
+        }
     } catch (fl::except::IException const& e) {
         failure = pxsvCreateDiagnosticFromIException(e, true);
         if (failure == nullptr) {

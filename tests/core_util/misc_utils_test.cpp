@@ -150,10 +150,10 @@ TEST(Registrations, RefreshFailureLeavesTheChange) {
     ASSERT_EQ(PXFEAT_TuningAssistant->peekValue(), 1);
     std::size_t const runs = pxu::testing::forEachAllocationFailure([] {
         kd::resetPxRecords();
-        PXFEAT_TuningAssistant->setFeatValFromC(0);
+        pxu::testing::withCxxFailures([] { PXFEAT_TuningAssistant->setFeatValFromC(0); });
         EXPECT_EQ(PXFEAT_TuningAssistant->peekValue(), 0);
         bool const failed = ut::fault::fired();
-        PXFEAT_TuningAssistant->setFeatValFromC(1);
+        pxu::testing::withCxxFailures([] { PXFEAT_TuningAssistant->setFeatValFromC(1); });
         EXPECT_EQ(PXFEAT_TuningAssistant->peekValue(), 1);
         if (!failed && !ut::fault::fired()) {
             EXPECT_EQ(kd::pxRefreshCount(), 2u);

@@ -17,6 +17,7 @@
 #include <climits>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -581,6 +582,81 @@ TEST_F(BdCase, WarningWithoutMemoryIsReportedAsOutOfMemory) {
         });
         EXPECT_GT(runs, 0u);
     }
+}
+
+// With the C++ allocator failing (the logger's lines, the warning's identifier), an operation
+// either completes as usual or throws std::bad_alloc; the mode is never left changed by a failed
+// guard, and a later call logs without stray indentation.
+TEST_F(BdCase, CxxAllocationFailuresPassThroughAndLeaveTheModeSound) {
+    pxsvString const a(L"engine");
+    pxsvString const b(L"Engine");
+    struct Case {
+        char const* name;
+        std::function<void()> op; // runs in mode warn
+        int modeAfter;            // when op completed
+    };
+    std::vector<Case> const cases = {
+        {"isEqual", [&] { EXPECT_TRUE(bdcase::isEqual(a, b)); }, 1},
+        {"setter", [] { bdcase::featureFlag(flag::on); }, 2},
+        {"guard",
+         [] {
+             bdcase::FeatureFlagScopeGuard const guard(flag::on);
+             EXPECT_EQ(bdcase::featureFlag(), flag::on);
+         },
+         1},
+        {"invalid value",
+         [] {
+             PXFEAT_caseSensitiveBlockDiagramNames->setFeatValFromC(6);
+             EXPECT_EQ(bdcase::featureFlag(), flag::off);
+         },
+         0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
+            setMode(flag::warn);
+            bool threw = false;
+            try {
+                pxu::testing::withCxxFailures(c.op);
+            } catch (std::bad_alloc const&) {
+                threw = true;
+            }
+            int const mode = PXFEAT_caseSensitiveBlockDiagramNames->peekValue();
+            if (!threw) {
+                EXPECT_EQ(mode, c.modeAfter);
+            } else if (std::string(c.name) == "guard") {
+                EXPECT_EQ(mode, 1); // a guard that failed restored what it found
+            }
+            takeWarnings();
+            takeLines();
+            // The setter's scope always gives its indentation back.
+            setMode(flag::warn);
+            bdcase::featureFlag(flag::warn);
+            EXPECT_EQ(takeLines(), setterLines(1, flag::warn));
+        });
+        EXPECT_GT(runs, 0u);
+    }
+}
+
+// A setter left by an exception (here: the log's sink fails on the "New Value" line) writes
+// its exit line with " [throw]"; the value is stored already.
+TEST(BdCaseSetter, ExitLineMarksAThrow) {
+    fl::log::set_level_mask(kLogger, fl::log::all_levels);
+    std::vector<std::string> seen;
+    fl::log::line_sink const previous = fl::log::set_line_sink([&](fl::log::line const& l) {
+        if (l.text.find("New Value") != std::string::npos) {
+            throw std::runtime_error("sink failed");
+        }
+        seen.push_back(std::to_string(l.level) + " " + l.text);
+    });
+    EXPECT_THROW(bdcase::featureFlag(flag::on), std::runtime_error);
+    fl::log::set_line_sink(previous);
+    fl::log::set_level_mask(kLogger, 0);
+    EXPECT_EQ(PXFEAT_caseSensitiveBlockDiagramNames->peekValue(), 2);
+    PXFEAT_caseSensitiveBlockDiagramNames->setFeatValFromC(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"32 " + std::string(kSetter),
+                                              "8   Flag Changed. Old Value = 1",
+                                              "64 " + std::string(kSetter) + " [throw]"}));
 }
 
 TEST_F(BdCase, ConvertStringGivesTheSameHostString) {

@@ -96,6 +96,11 @@ run color text '[0.2, 0.4, 0.6]' RED
 run color text --by-bytes '[0.999 0.999 0.999]'
 fails 1 color text '[1., 0, 0]'
 run color stats --json '[0.5 0.5 0.25]' '[0.5;0.5;0.25]'
+section "Block path objects: names of a plain path, and comparisons under the case mode"
+run blockpath parse 'model/sub//system/block'
+run blockpath print top 'a/b' c
+run blockpath equal 'model/a' 'MODEL/a'
+run blockpath equal --mode on 'model/a' 'MODEL/a'
 section "Feature switches, grid snapping and number text"
 run features get TuningAssistant StepThroughTool
 run features set TuningAssistant 0

@@ -1,9 +1,12 @@
 // Feature registry: registration and removal, lookup, counted reads, change handlers, hooks.
 #include "feature/px_feature.hpp"
 
+#include "support/fault_injection.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -136,6 +139,34 @@ TEST_F(Registry, HookCallsItsCallable) {
     EXPECT_FALSE(empty.hasHandler());
     empty.setValue(2);
     EXPECT_EQ(empty.peekValue(), 2);
+}
+
+// A registration that runs out of memory registers nothing and leaves no record behind.
+TEST_F(Registry, RegistrationWithoutMemoryRegistersNothing) {
+    std::size_t const runs = pxu::testing::forEachAllocationFailure([] {
+        pxfeature::clearRegistrationLog();
+        bool threw = false;
+        try {
+            pxu::testing::withCxxFailures([] {
+                PxFeature const f("test.memory.with.a.long.name", "a description that is long",
+                                  "tests/host/feature/px_feature_test", "Tests", 1, 2, nullptr);
+                EXPECT_EQ(pxfeature::findFeature("test.memory.with.a.long.name"), &f);
+            });
+        } catch (std::bad_alloc const&) {
+            threw = true;
+        }
+        EXPECT_EQ(pxfeature::findFeature("test.memory.with.a.long.name"), nullptr);
+        Events const log = pxfeature::registrationLog();
+        Events const both{added("test.memory.with.a.long.name"),
+                          removed("test.memory.with.a.long.name")};
+        // A removal never allocates, so its record is never lost.
+        if (threw) {
+            EXPECT_TRUE(log.empty() || log == both);
+        } else {
+            EXPECT_EQ(log, both);
+        }
+    });
+    EXPECT_GT(runs, 0u);
 }
 
 TEST_F(Registry, ObserverSeesEventsAsTheyHappen) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -358,6 +359,15 @@ TEST_F(PxsvDiagnostic, WarningsReportEveryItemAndCauseInOrder) {
     pxsvReportAsWarning(make("w:w:Four", "mine").release());
     pxsv::setWarningSink(previous);
     EXPECT_THAT(seen, ElementsAre("mine"));
+}
+
+// A sink that throws ends the report; the diagnostic is consumed all the same (the fixture checks
+// that nothing is left) and the sink's exception reaches the caller.
+TEST_F(PxsvDiagnostic, ThrowingWarningSinkStillConsumesTheDiagnostic) {
+    pxsv::WarningSink const previous = pxsv::setWarningSink(
+        [](std::string_view, std::string_view) { throw std::runtime_error("sink failed"); });
+    EXPECT_THROW(pxsvReportAsWarning(make("w:w:One", "first").release()), std::runtime_error);
+    pxsv::setWarningSink(previous);
 }
 
 // Every creation form returns null when its allocation fails, and leaves nothing behind.

@@ -1,9 +1,12 @@
 // pxsv enumeration texts: texts or identifiers, pair texts, and tables that copy or refer.
 #include "pxsv/enum_msg.hpp"
 
+#include "support/fault_injection.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -50,6 +53,23 @@ TEST(EnumMsg, PairTextAndTables) {
     EXPECT_EQ(empty.findValue(0), nullptr);
     EXPECT_THROW(EnumMsgIds(-1, pairs, false), std::invalid_argument);
     EXPECT_THROW(EnumMsgIds(1, nullptr, true), std::invalid_argument);
+}
+
+// Texts from the catalogue and copied tables either come out whole or throw std::bad_alloc.
+TEST(EnumMsg, WithoutMemory) {
+    EnumMsgIdPairs const pairs[] = {{zoh(), 1, 0, nullptr, nullptr},
+                                    {pxsvString(L"lin"), 2, 0, nullptr, nullptr}};
+    std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
+        try {
+            pxu::testing::withCxxFailures([&] {
+                EnumMsgIds const table(2, pairs, true);
+                EXPECT_EQ(table.findValue(1)->text().str(), L"zoh");
+                EXPECT_EQ(table.findText(pxsvString(L"lin")), &table.pair(1));
+            });
+        } catch (std::bad_alloc const&) {
+        }
+    });
+    EXPECT_GT(runs, 0u);
 }
 
 } // namespace

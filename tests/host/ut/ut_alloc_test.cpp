@@ -396,7 +396,8 @@ TEST(FaultInjectionRunner, FailsTheCxxAllocatorInsideSections) {
     }
 }
 
-// Memory from the replaced allocator is aligned as asked and freed by every delete form.
+// Memory from the replaced allocator is aligned as asked and freed again (the sized releases
+// are declared only where the compiler enables sized deallocation).
 TEST(FaultInjectionRunner, ReplacedCxxAllocatorKeepsAlignment) {
     for (std::size_t alignment :
          {std::size_t{1}, alignof(std::max_align_t), std::size_t{64}, std::size_t{4096}}) {
@@ -405,7 +406,7 @@ TEST(FaultInjectionRunner, ReplacedCxxAllocatorKeepsAlignment) {
             void* p = ::operator new (size, std::align_val_t{alignment});
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignment, 0u);
             std::memset(p, 0xA5, size);
-            ::operator delete (p, size, std::align_val_t{alignment});
+            ::operator delete (p, std::align_val_t{alignment});
         }
     }
     void* first = ::operator new(0);

@@ -1,0 +1,156 @@
+// Checksum detail record with object values: UDD objects and kcos arrays as items (lines,
+// saved forms, details), and a UDD failure met by the call-graph blocker form.
+#include "px_utility/core_util/checksum_info.hpp"
+
+#include "support/capture.hpp"
+#include "support/checksum_model.hpp"
+#include "support/kcos_classes.hpp"
+#include "support/udd_classes.hpp"
+#include "support/vx_testing.hpp"
+
+#include "kcos/kcos.hpp"
+#include "pxsv/diagnostic.hpp"
+#include "udd/udd.hpp"
+#include "vx/vx.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using pxu::testing::OutputCapture;
+using pxu::testing::SmallModel;
+using Desc = pxChecksumInfoRec::DescIdType;
+using matrix::unique_vxarray_ptr;
+
+constexpr Desc kWidth = Desc(69);
+
+std::string line(char const* what, pxChecksumValue const& v) {
+    return std::string("<CSDBG>Adding ") + what + " object with checksum: " + v.toString() + "\n";
+}
+
+TEST(ChecksumInfoObjects, UddObjectItem) {
+    SmallModel m;
+    pxu::testing::UddHandle const object =
+        pxu::testing::makeUddObject(pxu::testing::uddTestClasses().scalars);
+    pxu::testing::setUddDouble(object.get(), "d", 4.5);
+    for (PxUDDChecksumMode mode : {PX_UDD_CHECKSUM_DEFAULT, PX_UDD_CHECKSUM_FUNCTIONAL}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        pxChecksumRec bare;
+        bare.addToChecksum(object.get(), mode);
+        pxChecksumValue const folded(bare.getValueAndReset());
+        pxChecksumInfoRec rec(&m.context);
+        rec.setSystemName(L"top/sys");
+        rec.setPrintDetails(true);
+        rec.setSaveDetails(true);
+        OutputCapture out;
+        rec.addItem(m.gain, object.get(), mode, kWidth);
+        EXPECT_EQ(out.text(), "<CSDBG>Adding 'CompiledWidth' for 'Gain'\n" + line("UDD", folded));
+        checksumItem const& item = *rec.getDetailItems().back();
+        ASSERT_EQ(item.valueKind(), checksumItem::kUddArray);
+        EXPECT_EQ(vxGetClassID(item.arrayValue()), vxOpaqueClass);
+        pxChecksumInfoValue const v(rec);
+        EXPECT_EQ(v.getValue(), folded);
+        unique_vxarray_ptr const d(v.getDetails());
+        EXPECT_EQ(vxGetClassID(vxGetField(d.get(), 0, "Value")), vxOpaqueClass);
+    }
+}
+
+TEST(ChecksumInfoObjects, KcosArrayItemKeepsItsExternalForm) {
+    SmallModel m;
+    auto const& classes = pxu::testing::kcosTestClasses();
+    kcos::COSInterfacePtr const first = pxu::testing::makeKcosObject(classes.gain);
+    unique_vxarray_ptr const array(pxu::testing::makeKcosArray(classes.gain, {first}));
+    pxChecksumRec bare;
+    bare.addToChecksum(array.get());
+    pxChecksumValue const folded(bare.getValueAndReset());
+    pxChecksumInfoRec rec(&m.context);
+    rec.setPrintDetails(true);
+    rec.setSaveDetails(true);
+    OutputCapture out;
+    rec.addItem(m.cbd, array.get(), kWidth);
+    // The array print of an opaque kcos array is the kcos line.
+    EXPECT_EQ(out.text(), "<CSDBG>Adding 'CompiledWidth' for 'cbd:sys'\n"
+                          "<CSDBG>  Start of PrintVxArray\n<CSDBG>  vxGetArrayType: "
+                          "<CSDBG> length = 4 17 0 0 0 \n" +
+                              line("KCOS", folded) + "<CSDBG>  End of PrintVxArray\n");
+    checksumItem const& item = *rec.getDetailItems().back();
+    ASSERT_EQ(item.valueKind(), checksumItem::kKcosArray);
+    vxArray const* saved = item.arrayValue();
+    EXPECT_NE(saved, array.get());
+    EXPECT_TRUE(omIsKCOS(saved));
+    // A later change of the source's slots does not reach the saved form.
+    omSetArrayElement(array.get(), 0, pxu::testing::makeKcosObject(classes.gain));
+    EXPECT_EQ(omGetArrayElement(saved, 0).get(), first.get());
+    pxChecksumInfoValue const v(rec);
+    EXPECT_EQ(v.getValue(), folded);
+    unique_vxarray_ptr const d(v.getDetails());
+    vxArray const* value = vxGetField(d.get(), 0, "Value");
+    EXPECT_TRUE(omIsKCOS(value));
+    EXPECT_EQ(omGetArrayElement(value, 0).get(), first.get());
+}
+
+// A context whose blocker records fail with a UDD exception.
+class FailingContext final : public pxChecksumInfoContext {
+public:
+    explicit FailingContext(pxChecksumInfoContext const& base) : base_(base) {}
+    std::wstring getBlockHandle(PXBlock const* b) const override { return base_.getBlockHandle(b); }
+    std::wstring getRelativeBlockPath(PXBlock const* b, std::wstring const& s) const override {
+        return base_.getRelativeBlockPath(b, s);
+    }
+    std::string getPortHandle(pxPort const* p) const override { return base_.getPortHandle(p); }
+    std::string getCompiledBDHandle(PXCompBD const* c) const override {
+        return base_.getCompiledBDHandle(c);
+    }
+    bool describePort(pxPort const* p, std::wstring const& s, std::wstring& a, std::wstring& b,
+                      int& n) const override {
+        return base_.describePort(p, s, a, b, n);
+    }
+    pxsvString const& getBlockName(PXBlock const* b) const override {
+        return base_.getBlockName(b);
+    }
+    pxsvString const& getCallGraphNodeName(PxFcnCallMgr::PxCallGraphNode* n) const override {
+        return base_.getCallGraphNodeName(n);
+    }
+    int createNewReuseBlocker(PXBlock const*, pxReuseBlockerType,
+                              pxsvString const&) const override {
+        throw new Exception("blocker records are closed");
+    }
+    void handleCallGraphReuseBlocker(PxFcnCallMgr::PxCallGraphNode* n, PXBlock const* b,
+                                     pxReuseBlockerType t, pxsvDiagnosticImpl** d,
+                                     bool& handled) const override {
+        base_.handleCallGraphReuseBlocker(n, b, t, d, handled);
+    }
+
+private:
+    pxChecksumInfoContext const& base_;
+};
+
+TEST(ChecksumInfoObjects, CallGraphFormTurnsAUddFailureIntoADiagnostic) {
+    SmallModel m;
+    FailingContext const failing(m.context);
+    pxChecksumInfoRec rec(&failing);
+    pxsvDiagnosticImpl* const d = rec.addReuseBlocker(m.plain, m.gain, PX_RB_MARKED_FUNCTION);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(pxsvGetDiagnosticItemId(d, 0), "korva:udd:Failure");
+    EXPECT_EQ(pxsvGetDiagnosticItemMessage(d, 0), "blocker records are closed");
+    pxsvDiscardDiagnostic(d);
+    // The node's own diagnostic comes first, the failure after it.
+    pxsvDiagnosticImpl* const both = rec.addReuseBlocker(m.fails, m.gain, PX_RB_MARKED_FUNCTION);
+    ASSERT_EQ(pxsvGetNumItemsInDiagnostic(both), 2);
+    EXPECT_EQ(pxsvGetDiagnosticItemId(both, 0), "pxu:model:CallGraphBlocker");
+    EXPECT_EQ(pxsvGetDiagnosticItemId(both, 1), "korva:udd:Failure");
+    pxsvDiscardDiagnostic(both);
+    // The block form lets the exception pass.
+    Exception* thrown = nullptr;
+    try {
+        rec.addReuseBlocker(m.gain, PX_RB_MARKED_FUNCTION, pxsvString());
+    } catch (Exception* e) {
+        thrown = e;
+    }
+    ASSERT_NE(thrown, nullptr);
+    delete thrown;
+}
+
+} // namespace
