@@ -52,10 +52,16 @@ TEST(ModelFile, ErrorsNameTheFileAndThePlace) {
                                     "unexpected ']'; expected '[', '{', or a literal"},
         {"", "m.json:1:1: bad JSON: syntax error while parsing value - unexpected end of input; "
              "expected '[', '{', or a literal"},
+        {"{\"items\": [\n 1E99999]}", "m.json:2:2: bad JSON: number overflow parsing '1E99999'"},
         {"[]", "m.json: the model must be a JSON object"},
         {"{\"color\": 1}", "m.json: unknown member \"color\""},
         {model(R"({"description": 400, "object": "g", "double": 1})"),
          "m.json: item 1: unknown description index 400 (expected 0..194)"},
+        {model(R"({"description": 18446744073709551615, "object": "g", "double": 1})"),
+         "m.json: item 1: unknown description index 18446744073709551615 (expected 0..194)"},
+        {model(R"({"description": 13, "args": [4294967296], "object": "g", "double": 1})"),
+         "m.json: item 1: argument 1 of description 13 \"NonTunableParameter(%d)\" (%d) must be "
+         "a 32-bit integer"},
         {model(R"({"description": -1, "object": "g", "double": 1})"),
          "m.json: item 1: unknown description index -1 (expected 0..194)"},
         {model(R"({"description": "NoSuchEntry", "object": "g", "double": 1})"),

@@ -113,9 +113,18 @@ private:
         return it->get<bool>();
     }
 
+    // Whether j is an integer within int's range (an unsigned one beyond int64 included).
+    static bool isInt(json const& j) {
+        if (j.is_number_unsigned()) {
+            return j.get<std::uint64_t>() <=
+                   static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+        }
+        return j.is_number_integer() && j.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+               j.get<std::int64_t>() <= std::numeric_limits<int>::max();
+    }
+
     int intOf(json const& j, std::string const& what, std::string const& where) const {
-        if (!j.is_number_integer() || j.get<std::int64_t>() < std::numeric_limits<int>::min() ||
-            j.get<std::int64_t>() > std::numeric_limits<int>::max()) {
+        if (!isInt(j)) {
             failAt(where, what + " must be a 32-bit integer");
         }
         return static_cast<int>(j.get<std::int64_t>());
@@ -338,10 +347,9 @@ private:
                                     "\" (give an entry's text exactly, or its index 0..194)");
             }
         } else if (it->is_number_integer()) {
-            std::int64_t const k = it->get<std::int64_t>();
+            std::int64_t const k = isInt(*it) ? it->get<std::int64_t>() : -1;
             if (k < 0 || k >= pxChecksumInfoRec::kDescriptionCount) {
-                failAt(s.where,
-                       "unknown description index " + std::to_string(k) + " (expected 0..194)");
+                failAt(s.where, "unknown description index " + it->dump() + " (expected 0..194)");
             }
             s.description = static_cast<int>(k);
         } else {
@@ -481,6 +489,22 @@ std::unique_ptr<ModelFile> readModel(std::string const& text, std::string const&
             what = what.substr(colon + 2);
         }
         std::size_t const at = e.byte == 0 ? 0 : e.byte - 1;
+        throw ModelError(name + ":" + lineColumn(text, at) + ": bad JSON: " + what);
+    } catch (json::exception const& e) {
+        // A number too large for its type ("number overflow parsing '1E999999'"): the message
+        // quotes the literal, which places it.
+        std::string what = e.what();
+        std::size_t const bracket = what.find("] ");
+        if (bracket != std::string::npos) {
+            what = what.substr(bracket + 2);
+        }
+        std::size_t at = 0;
+        std::size_t const open = what.find('\'');
+        std::size_t const close = what.rfind('\'');
+        if (open != std::string::npos && close > open) {
+            std::size_t const found = text.find(what.substr(open + 1, close - open - 1));
+            at = found == std::string::npos ? 0 : found;
+        }
         throw ModelError(name + ":" + lineColumn(text, at) + ": bad JSON: " + what);
     }
     Reader(*file).read(root);
