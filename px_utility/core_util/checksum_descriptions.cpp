@@ -255,3 +255,13 @@ char const* pxChecksumInfoRec::getDescription(DescIdType id, std::va_list argume
     buffer.narrow = ConvertUStringToStdString(wide, true);
     return buffer.narrow.c_str();
 }
+
+char const* pxChecksumInfoRec::formatDescription(int id, ...) {
+    std::va_list args;
+    va_start(args, id);
+    struct End {
+        std::va_list& a;
+        ~End() { va_end(a); }
+    } const end{args};
+    return getDescription(static_cast<DescIdType>(id), args);
+}

@@ -15,6 +15,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 struct pxsvDiagnosticImpl;
@@ -193,12 +194,10 @@ public:
 
     // ---- Add helpers (see the class comment). Object is PXBlock, PXCompBD or pxPort. ----
     // A double: 8 bytes.
-    template <class Object> void addItem(Object const* object, double value, DescIdType id, ...) {
+    template <class Object, class... Args>
+    void addItem(Object const* object, double value, DescIdType id, Args... args) {
         if (details_) {
-            std::va_list args;
-            va_start(args, id);
-            describe(object, id, args);
-            va_end(args);
+            describe(object, id, args...);
             if (printDetails_) {
                 _printValue(value);
             }
@@ -209,13 +208,10 @@ public:
         accumulator_.addToChecksum(value);
     }
     // A narrow text: its bytes without the terminator.
-    template <class Object>
-    void addItem(Object const* object, char const* value, DescIdType id, ...) {
+    template <class Object, class... Args>
+    void addItem(Object const* object, char const* value, DescIdType id, Args... args) {
         if (details_) {
-            std::va_list args;
-            va_start(args, id);
-            describe(object, id, args);
-            va_end(args);
+            describe(object, id, args...);
             if (printDetails_) {
                 _printValue(value);
             }
@@ -226,13 +222,10 @@ public:
         accumulator_.addToChecksum(value);
     }
     // A wide text: its UTF-16 units, 2 bytes each.
-    template <class Object>
-    void addItem(Object const* object, wchar_t const* value, DescIdType id, ...) {
+    template <class Object, class... Args>
+    void addItem(Object const* object, wchar_t const* value, DescIdType id, Args... args) {
         if (details_) {
-            std::va_list args;
-            va_start(args, id);
-            describe(object, id, args);
-            va_end(args);
+            describe(object, id, args...);
             if (printDetails_) {
                 _printValue(value);
             }
@@ -243,14 +236,11 @@ public:
         accumulator_.addToChecksum(value);
     }
     // count raw bytes (printed and saved as their bytes text).
-    template <class Object>
+    template <class Object, class... Args>
     void addBytesItem(Object const* object, void const* bytes, std::size_t count, DescIdType id,
-                      ...) {
+                      Args... args) {
         if (details_) {
-            std::va_list args;
-            va_start(args, id);
-            describe(object, id, args);
-            va_end(args);
+            describe(object, id, args...);
             if (printDetails_) {
                 _printValue(bytes, count);
             }
@@ -262,13 +252,10 @@ public:
     }
     // A host array: folded by the array member of pxChecksumRec; printed with the array print;
     // saved as an independent deep copy.
-    template <class Object>
-    void addItem(Object const* object, vxArray const* value, DescIdType id, ...) {
+    template <class Object, class... Args>
+    void addItem(Object const* object, vxArray const* value, DescIdType id, Args... args) {
         if (details_) {
-            std::va_list args;
-            va_start(args, id);
-            describe(object, id, args);
-            va_end(args);
+            describe(object, id, args...);
             if (printDetails_) {
                 _printValue(value);
             }
@@ -280,14 +267,11 @@ public:
     }
     // A UDD object: folded by the UDD member of pxChecksumRec with mode; printed as its
     // checksum; saved as the host array its data type makes of it.
-    template <class Object>
+    template <class Object, class... Args>
     void addItem(Object const* object, UDInterface* value, PxUDDChecksumMode mode, DescIdType id,
-                 ...) {
+                 Args... args) {
         if (details_) {
-            std::va_list args;
-            va_start(args, id);
-            describe(object, id, args);
-            va_end(args);
+            describe(object, id, args...);
             if (printDetails_) {
                 _printValue(value, mode);
             }
@@ -298,13 +282,11 @@ public:
         accumulator_.addToChecksum(value, mode);
     }
     // A finished checksum value: its 16 bytes and its unique flag (addToPxChecksumRec).
-    template <class Object>
-    void addItem(Object const* object, pxChecksumInfoValue const* value, DescIdType id, ...) {
+    template <class Object, class... Args>
+    void addItem(Object const* object, pxChecksumInfoValue const* value, DescIdType id,
+                 Args... args) {
         if (details_) {
-            std::va_list args;
-            va_start(args, id);
-            describe(object, id, args);
-            va_end(args);
+            describe(object, id, args...);
             if (printDetails_) {
                 _printValue(value);
             }
@@ -319,8 +301,19 @@ private:
     friend class pxChecksumInfoValue;
     friend struct pxChecksumInfoRecPeer; // tests reach the private print and save members
 
-    template <class Object> void describe(Object const* object, DescIdType id, std::va_list args) {
-        char const* const description = getDescription(id, args);
+    // Description arguments as the format reads them: an int for %d, a char const* for %s.
+    template <class T> static auto descriptionArg(T value) noexcept {
+        if constexpr (std::is_integral_v<T>) {
+            return static_cast<int>(value);
+        } else {
+            return static_cast<char const*>(value);
+        }
+    }
+    template <class Object, class... Args>
+    void describe(Object const* object, DescIdType id, Args... args) {
+        static_assert(((std::is_integral_v<Args> || std::is_convertible_v<Args, char const*>)&&...),
+                      "description arguments are ints (%d) and texts (%s)");
+        char const* const description = formatDescription(id, descriptionArg(args)...);
         if (printDetails_) {
             _printDescriptionAndObject(description, object);
         }
@@ -336,6 +329,8 @@ private:
     // cut). The text lives in one buffer shared by all records and threads: valid until the
     // next call, and calls must not overlap. std::bad_alloc when the buffer cannot be made.
     static char const* getDescription(DescIdType id, std::va_list arguments);
+    // getDescription with the arguments given directly.
+    static char const* formatDescription(int id, ...);
     std::wstring _getRelBlockPath(PXBlock const* block) const;
 
     // Head lines.

@@ -299,19 +299,25 @@ void ChecksumWalk::uddProperty(UDInterface* object, UDDatabaseClient* client, UD
         }
         return;
     }
-    if (value != nullptr && dynamic_cast<DoubleDataType const*>(type) != nullptr) {
-        feed_.number(*static_cast<double const*>(value));
+    // The one-value types: a value is always present for them (nothing is fed without one).
+    if (dynamic_cast<DoubleDataType const*>(type) != nullptr) {
+        if (value != nullptr) {
+            feed_.number(*static_cast<double const*>(value));
+        }
         return;
     }
-    if (value != nullptr &&
-        (dynamic_cast<BooleanDataType const*>(type) != nullptr ||
-         dynamic_cast<OnOffBooleanType const*>(type) != nullptr || type == getPXSVBooleanType())) {
-        feed_.number(static_cast<double>(*static_cast<unsigned char const*>(value)));
+    if (dynamic_cast<BooleanDataType const*>(type) != nullptr ||
+        dynamic_cast<OnOffBooleanType const*>(type) != nullptr || type == getPXSVBooleanType()) {
+        if (value != nullptr) {
+            feed_.number(static_cast<double>(*static_cast<unsigned char const*>(value)));
+        }
         return;
     }
-    if (value != nullptr && (dynamic_cast<IntDataType const*>(type) != nullptr ||
-                             type == getPXSVIntType() || type->isIntegerStorage())) {
-        feed_.number(static_cast<double>(*static_cast<std::int32_t const*>(value)));
+    if (dynamic_cast<IntDataType const*>(type) != nullptr || type == getPXSVIntType() ||
+        type->isIntegerStorage()) {
+        if (value != nullptr) {
+            feed_.number(static_cast<double>(*static_cast<std::int32_t const*>(value)));
+        }
         return;
     }
     if (dynamic_cast<StringType const*>(type) != nullptr) {

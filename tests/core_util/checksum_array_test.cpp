@@ -3,7 +3,10 @@
 #include "px_utility/core_util/checksum_observer.hpp"
 
 #include "support/checksum_stream.hpp"
+#include "support/fault_injection.hpp"
 #include "support/vx_testing.hpp"
+
+#include "ut/ut_fault.hpp"
 
 #include "vx/vx.hpp"
 
@@ -284,7 +287,7 @@ TEST(ChecksumArray, ComplexSparseAndShapes) {
              return sparse(2, 2, 1, {0, 0, 0}, {}, {});
          },
          ids(6).u64(0).u64(0).u64(0).u64(0)},
-        {"sparse 1x1 uses the scalar rule",
+        {"sparse 1x1 folds as a scalar",
          [] {
              return sparse(1, 1, 3, {0, 1}, {0}, {7});
          },
@@ -436,6 +439,32 @@ TEST(ChecksumArray, ObserverSeesTheStream) {
     EXPECT_EQ(recorder.bytes, expected.bytes());
     EXPECT_EQ(recorder.kinds, "CCtCbrbibrbcCwCtCd");
     EXPECT_EQ(pxChecksumValue(rec.getValueAndReset()), expected.digest());
+}
+
+// Every allocation of an array fold (texts of character arrays and function handles, the work
+// stack of nested containers, the visited set) fails once: std::bad_alloc reaches the caller,
+// nothing is left behind, and a run that completes gives the whole digest.
+TEST(ChecksumArray, AllocationFailuresReleaseEverything) {
+    vx::ArrayPtr a = cellOf({vxCreateString(std::string(300, 'x').c_str()),
+                             vxCreateFunctionHandle("f"), vxCreateDoubleScalar(1)});
+    for (int level = 0; level < 40; ++level) {
+        a = cellOf({a.detach(), structOf({"s"}, {vxCreateString("t")}).detach()});
+    }
+    pxChecksumValue const whole = foldedDigest(a.get());
+    std::size_t const failures = pxu::testing::forEachAllocationFailure([&] {
+        pxChecksumRec rec;
+        bool threw = false;
+        try {
+            pxu::testing::withCxxFailures([&] { rec.addToChecksum(a.get()); });
+        } catch (std::bad_alloc const&) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, ut::fault::fired());
+        if (!threw) {
+            EXPECT_EQ(pxChecksumValue(rec.getValueAndReset()), whole);
+        }
+    });
+    EXPECT_GT(failures, 0u);
 }
 
 } // namespace

@@ -638,6 +638,27 @@ TEST_F(BdCase, CxxAllocationFailuresPassThroughAndLeaveTheModeSound) {
     }
 }
 
+// A setter left by an exception (here: the log's sink fails on the "New Value" line) writes
+// its exit line with " [throw]"; the value is stored already.
+TEST(BdCaseSetter, ExitLineMarksAThrow) {
+    fl::log::set_level_mask(kLogger, fl::log::all_levels);
+    std::vector<std::string> seen;
+    fl::log::line_sink const previous = fl::log::set_line_sink([&](fl::log::line const& l) {
+        if (l.text.find("New Value") != std::string::npos) {
+            throw std::runtime_error("sink failed");
+        }
+        seen.push_back(std::to_string(l.level) + " " + l.text);
+    });
+    EXPECT_THROW(bdcase::featureFlag(flag::on), std::runtime_error);
+    fl::log::set_line_sink(previous);
+    fl::log::set_level_mask(kLogger, 0);
+    EXPECT_EQ(PXFEAT_caseSensitiveBlockDiagramNames->peekValue(), 2);
+    PXFEAT_caseSensitiveBlockDiagramNames->setFeatValFromC(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"32 " + std::string(kSetter),
+                                              "8   Flag Changed. Old Value = 1",
+                                              "64 " + std::string(kSetter) + " [throw]"}));
+}
+
 TEST_F(BdCase, ConvertStringGivesTheSameHostString) {
     pxsvString const s(L"Sub\u00E9");
     EXPECT_EQ(bdcase::detail::convertString(s), s);
