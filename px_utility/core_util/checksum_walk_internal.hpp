@@ -167,11 +167,11 @@ private:
     void enterKcosArray(vxArray const* a);
     // Decides on the next element of a kcos array frame; true when it opened a frame.
     bool stepKcosArray(KcosArrayFrame& frame);
-    // Rule of one kcos property: may open a value frame (and frames above it).
+    // Folds one kcos property: may open a value frame (and frames above it).
     void kcosProperty(kcos::COSInterface* object, kcos::COSInterface* property);
     // Opens a frame for the properties of a UDD object not visited yet (null: nothing).
     void enterUddObject(UDInterface* object, UDDatabaseClient* client, PxUDDChecksumMode mode);
-    // Rule of one UDD property: may open a value frame (and frames above it).
+    // Folds one UDD property: may open a value frame (and frames above it).
     void uddProperty(UDInterface* object, UDDatabaseClient* client, UDPropInfo* info,
                      PxUDDChecksumMode mode);
     // run(base), turning UDD exceptions into the host exception when a UDD entry frame is open.

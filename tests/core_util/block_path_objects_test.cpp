@@ -295,7 +295,8 @@ TEST(BlockPathList, CopyListAddsAndCopies) {
     PXBlockPathList const& base = assigned;
     assigned = base; // itself, through the base
     EXPECT_EQ(texts(assigned), expected);
-    assigned = assigned;
+    PXBlockPathCopyList const& self = assigned;
+    assigned = self; // itself, as a copy list
     EXPECT_EQ(texts(assigned), expected);
     PXBlockPathCopyList fromEmpty;
     assigned = static_cast<PXBlockPathList const&>(fromEmpty);

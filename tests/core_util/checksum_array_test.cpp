@@ -287,7 +287,7 @@ TEST(ChecksumArray, ComplexSparseAndShapes) {
              return sparse(2, 2, 1, {0, 0, 0}, {}, {});
          },
          ids(6).u64(0).u64(0).u64(0).u64(0)},
-        {"sparse 1x1 uses the scalar rule",
+        {"sparse 1x1 folds as a scalar",
          [] {
              return sparse(1, 1, 3, {0, 1}, {0}, {7});
          },

@@ -42,7 +42,7 @@ pxChecksumValue foldedDigest(vxArray const* a) {
     return rec.getValueAndReset();
 }
 
-// The head of a kcos array of count elements, as rule A feeds it.
+// The head of a kcos array of count elements, as an array fold feeds it.
 ByteStream kcosHead(double count) {
     return ByteStream().classId(17).f64(count);
 }
