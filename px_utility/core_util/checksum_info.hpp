@@ -15,6 +15,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -196,105 +197,42 @@ public:
     // A double: 8 bytes.
     template <class Object, class... Args>
     void addItem(Object const* object, double value, DescIdType id, Args... args) {
-        if (details_) {
-            describe(object, id, args...);
-            if (printDetails_) {
-                _printValue(value);
-            }
-            if (saveDetails_) {
-                _saveValue(value);
-            }
-        }
-        accumulator_.addToChecksum(value);
+        addParts(object, std::make_tuple(value), id, args...);
     }
     // A narrow text: its bytes without the terminator.
     template <class Object, class... Args>
     void addItem(Object const* object, char const* value, DescIdType id, Args... args) {
-        if (details_) {
-            describe(object, id, args...);
-            if (printDetails_) {
-                _printValue(value);
-            }
-            if (saveDetails_) {
-                _saveValue(value);
-            }
-        }
-        accumulator_.addToChecksum(value);
+        addParts(object, std::make_tuple(value), id, args...);
     }
     // A wide text: its UTF-16 units, 2 bytes each.
     template <class Object, class... Args>
     void addItem(Object const* object, wchar_t const* value, DescIdType id, Args... args) {
-        if (details_) {
-            describe(object, id, args...);
-            if (printDetails_) {
-                _printValue(value);
-            }
-            if (saveDetails_) {
-                _saveValue(value);
-            }
-        }
-        accumulator_.addToChecksum(value);
+        addParts(object, std::make_tuple(value), id, args...);
     }
     // count raw bytes (printed and saved as their bytes text).
     template <class Object, class... Args>
     void addBytesItem(Object const* object, void const* bytes, std::size_t count, DescIdType id,
                       Args... args) {
-        if (details_) {
-            describe(object, id, args...);
-            if (printDetails_) {
-                _printValue(bytes, count);
-            }
-            if (saveDetails_) {
-                _saveValue(bytes, count);
-            }
-        }
-        accumulator_.addToChecksum(bytes, count);
+        addParts(object, std::make_tuple(bytes, count), id, args...);
     }
     // A host array: folded by the array member of pxChecksumRec; printed with the array print;
     // saved as an independent deep copy.
     template <class Object, class... Args>
     void addItem(Object const* object, vxArray const* value, DescIdType id, Args... args) {
-        if (details_) {
-            describe(object, id, args...);
-            if (printDetails_) {
-                _printValue(value);
-            }
-            if (saveDetails_) {
-                _saveValue(value);
-            }
-        }
-        accumulator_.addToChecksum(value);
+        addParts(object, std::make_tuple(value), id, args...);
     }
     // A UDD object: folded by the UDD member of pxChecksumRec with mode; printed as its
     // checksum; saved as the host array its data type makes of it.
     template <class Object, class... Args>
     void addItem(Object const* object, UDInterface* value, PxUDDChecksumMode mode, DescIdType id,
                  Args... args) {
-        if (details_) {
-            describe(object, id, args...);
-            if (printDetails_) {
-                _printValue(value, mode);
-            }
-            if (saveDetails_) {
-                _saveValue(value, mode);
-            }
-        }
-        accumulator_.addToChecksum(value, mode);
+        addParts(object, std::make_tuple(value, mode), id, args...);
     }
     // A finished checksum value: its 16 bytes and its unique flag (addToPxChecksumRec).
     template <class Object, class... Args>
     void addItem(Object const* object, pxChecksumInfoValue const* value, DescIdType id,
                  Args... args) {
-        if (details_) {
-            describe(object, id, args...);
-            if (printDetails_) {
-                _printValue(value);
-            }
-            if (saveDetails_) {
-                _saveValue(value);
-            }
-        }
-        feedInfoValue(value);
+        addParts(object, std::make_tuple(value), id, args...);
     }
 
 private:
@@ -321,6 +259,24 @@ private:
             _saveDescriptionAndObject(description, object);
         }
     }
+    // The body of every add helper: the value is the tuple of arguments its _printValue,
+    // _saveValue and feed take. Describes, prints and saves only when asked; always feeds.
+    template <class Object, class Parts, class... Args>
+    void addParts(Object const* object, Parts const& parts, DescIdType id, Args... args) {
+        if (details_) {
+            describe(object, id, args...);
+            if (printDetails_) {
+                std::apply([this](auto... part) { _printValue(part...); }, parts);
+            }
+            if (saveDetails_) {
+                std::apply([this](auto... part) { _saveValue(part...); }, parts);
+            }
+        }
+        std::apply([this](auto... part) { feed(part...); }, parts);
+    }
+    // The digest part of an item: a finished value brings its unique flag too.
+    template <class... Part> void feed(Part... part) { accumulator_.addToChecksum(part...); }
+    void feed(pxChecksumInfoValue const* value) { feedInfoValue(value); }
     void feedInfoValue(pxChecksumInfoValue const* value);
 
     // Stores the digest in *out and restarts it.
