@@ -16,15 +16,10 @@
 namespace {
 
 using pxu::testing::ByteStream;
+using pxu::testing::foldedDigest;
 
 vx::ArrayPtr own(vxArray* a) {
     return vx::ArrayPtr(a, false);
-}
-
-pxChecksumValue fold(vxArray const* a) {
-    pxChecksumRec rec;
-    rec.addToChecksum(a);
-    return rec.getValueAndReset();
 }
 
 pxChecksumValue md5(std::vector<unsigned char> const& bytes) {
@@ -36,12 +31,13 @@ pxChecksumValue md5(std::vector<unsigned char> const& bytes) {
 // Times folding a against the MD5 of expected (the bytes the fold must feed; checked first).
 void foldAgainstMd5(benchmark::State& state, vxArray const* a, ByteStream const& expected) {
     std::vector<unsigned char> const& bytes = expected.bytes();
-    if (fold(a) != md5(bytes)) {
+    if (foldedDigest(a) != md5(bytes)) {
         state.SkipWithError("the fold does not feed the expected bytes");
         return;
     }
     double const total = pxu::bench::timePerUnit(
-        state, static_cast<double>(bytes.size()), [&] { benchmark::DoNotOptimize(fold(a)); },
+        state, static_cast<double>(bytes.size()),
+        [&] { benchmark::DoNotOptimize(foldedDigest(a)); },
         [&] { benchmark::DoNotOptimize(md5(bytes)); }, "fold_ns_per_byte", "md5_ns_per_byte",
         "ratio_fold_to_md5");
     state.SetBytesProcessed(static_cast<std::int64_t>(total));

@@ -2,11 +2,10 @@
 #include "px_utility/core_util/checksum.hpp"
 #include "px_utility/core_util/checksum_observer.hpp"
 
+#include "support/checksum_fold_faults.hpp"
 #include "support/checksum_stream.hpp"
 #include "support/fault_injection.hpp"
 #include "support/vx_testing.hpp"
-
-#include "ut/ut_fault.hpp"
 
 #include "vx/vx.hpp"
 
@@ -22,15 +21,10 @@
 namespace {
 
 using pxu::testing::ByteStream;
+using pxu::testing::foldedDigest;
 
 vx::ArrayPtr own(vxArray* a) {
     return vx::ArrayPtr(a, false);
-}
-
-pxChecksumValue foldedDigest(vxArray const* a) {
-    pxChecksumRec rec;
-    rec.addToChecksum(a);
-    return rec.getValueAndReset();
 }
 
 template <class T>
@@ -450,21 +444,7 @@ TEST(ChecksumArray, AllocationFailuresReleaseEverything) {
     for (int level = 0; level < 40; ++level) {
         a = cellOf({a.detach(), structOf({"s"}, {vxCreateString("t")}).detach()});
     }
-    pxChecksumValue const whole = foldedDigest(a.get());
-    std::size_t const failures = pxu::testing::forEachAllocationFailure([&] {
-        pxChecksumRec rec;
-        bool threw = false;
-        try {
-            pxu::testing::withCxxFailures([&] { rec.addToChecksum(a.get()); });
-        } catch (std::bad_alloc const&) {
-            threw = true;
-        }
-        EXPECT_EQ(threw, ut::fault::fired());
-        if (!threw) {
-            EXPECT_EQ(pxChecksumValue(rec.getValueAndReset()), whole);
-        }
-    });
-    EXPECT_GT(failures, 0u);
+    pxu::testing::expectArrayFoldSurvivesAllocationFailures(a.get());
 }
 
 } // namespace

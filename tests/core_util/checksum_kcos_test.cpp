@@ -4,13 +4,13 @@
 #include "px_utility/core_util/checksum_visited_set.hpp"
 #include "px_utility/core_util/kcos_checksum_visitor.hpp"
 
+#include "support/checksum_fold_faults.hpp"
 #include "support/checksum_stream.hpp"
 #include "support/fault_injection.hpp"
 #include "support/kcos_classes.hpp"
 #include "support/vx_testing.hpp"
 
 #include "pxsv/diagnostic_exception.hpp"
-#include "ut/ut_fault.hpp"
 #include "vx/vx.hpp"
 
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@ namespace {
 using kcos::COSInterfacePtr;
 using kcos::COSValue;
 using pxu::testing::ByteStream;
+using pxu::testing::foldedDigest;
 using pxu::testing::kcosTestClasses;
 using pxu::testing::makeKcosObject;
 using pxu::testing::setKcosValue;
@@ -34,12 +35,6 @@ vx::ArrayPtr own(vxArray* a) {
 
 vx::ArrayPtr kcosArray(kcos::COSClass const& cls, std::vector<COSInterfacePtr> const& elements) {
     return own(pxu::testing::makeKcosArray(cls, elements));
-}
-
-pxChecksumValue foldedDigest(vxArray const* a) {
-    pxChecksumRec rec;
-    rec.addToChecksum(a);
-    return rec.getValueAndReset();
 }
 
 // The head of a kcos array of count elements, as an array fold feeds it.
@@ -363,21 +358,7 @@ TEST(ChecksumKcos, AllocationFailuresReleaseEverything) {
     vxSetCell(cell.get(), 0, kcosArray(k.node, {chain.head}).detach());
     vxSetCell(cell.get(), 1, kcosArray(k.signal, {signal, signal}).detach());
     vxSetCell(cell.get(), 2, kcosArray(k.color, {k.color.member(1)}).detach());
-    pxChecksumValue const whole = foldedDigest(cell.get());
-    std::size_t const failures = pxu::testing::forEachAllocationFailure([&] {
-        pxChecksumRec rec;
-        bool threw = false;
-        try {
-            pxu::testing::withCxxFailures([&] { rec.addToChecksum(cell.get()); });
-        } catch (std::bad_alloc const&) {
-            threw = true;
-        }
-        EXPECT_EQ(threw, ut::fault::fired());
-        if (!threw) {
-            EXPECT_EQ(pxChecksumValue(rec.getValueAndReset()), whole);
-        }
-    });
-    EXPECT_GT(failures, 0u);
+    pxu::testing::expectArrayFoldSurvivesAllocationFailures(cell.get());
 }
 
 } // namespace

@@ -26,24 +26,13 @@
 namespace {
 
 using pxu::testing::ByteStream;
+using pxu::testing::foldedDigest;
 using pxu::testing::makeUddObject;
 using pxu::testing::UddHandle;
 using pxu::testing::uddTestClasses;
 
 vx::ArrayPtr own(vxArray* a) {
     return vx::ArrayPtr(a, false);
-}
-
-pxChecksumValue foldedDigest(UDInterface* object, PxUDDChecksumMode mode) {
-    pxChecksumRec rec;
-    rec.addToChecksum(object, mode);
-    return rec.getValueAndReset();
-}
-
-pxChecksumValue foldedDigest(vxArray const* a) {
-    pxChecksumRec rec;
-    rec.addToChecksum(a);
-    return rec.getValueAndReset();
 }
 
 // A property as fed: its name, its type's name, then the value's bytes (appended by the caller).

@@ -1,8 +1,10 @@
-// Test support: expected checksum byte streams written out by hand, and their plain MD5.
+// Test support: expected checksum byte streams written out by hand, their plain MD5, and the
+// digests of the accumulator the streams are checked against.
 #pragma once
 
 #include "px_utility/core_util/checksum.hpp"
 #include "ut/ut_md5.hpp"
+#include "vx/vx_array.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -59,5 +61,19 @@ private:
     }
     std::vector<unsigned char> bytes_;
 };
+
+// The digest of a fresh accumulator fed only the array a (null feeds nothing).
+inline pxChecksumValue foldedDigest(vxArray const* a) {
+    pxChecksumRec rec;
+    rec.addToChecksum(a);
+    return rec.getValueAndReset();
+}
+
+// The digest of a fresh accumulator fed only the UDD object under mode (null feeds nothing).
+inline pxChecksumValue foldedDigest(UDInterface* object, PxUDDChecksumMode mode) {
+    pxChecksumRec rec;
+    rec.addToChecksum(object, mode);
+    return rec.getValueAndReset();
+}
 
 } // namespace pxu::testing
