@@ -47,6 +47,28 @@ ByteStream& doubleProp(ByteStream& s, char const* name, double v) {
     return s.text(name).text("double").classId(6).f64(v);
 }
 
+// A Signal with its default values as it is fed, up to the name and type of its Data property
+// (the caller appends Data's value and the Protected property).
+ByteStream signalUpToData() {
+    ByteStream s = kcosHead(1).text("test.kcos.Signal");
+    doubleProp(s, "Gain", 1.5)
+        .text("Enabled")
+        .text("logical")
+        .classId(3)
+        .f64(1)
+        .text("Count")
+        .text("int32")
+        .classId(12)
+        .f64(7)
+        .text("Label")
+        .text("string")
+        .classId(4)
+        .text("signal")
+        .text("Data")
+        .text("any");
+    return s;
+}
+
 struct Case {
     char const* name;
     std::function<vx::ArrayPtr()> make;
@@ -142,23 +164,8 @@ TEST(ChecksumKcos, FoldDecisionPerElementClass) {
 // Every property data type, the skipped attributes, and what the conversion makes.
 TEST(ChecksumKcos, PropertiesThatTakePart) {
     auto const& k = kcosTestClasses();
-    ByteStream signal = kcosHead(1).text("test.kcos.Signal");
-    doubleProp(signal, "Gain", 1.5)
-        .text("Enabled")
-        .text("logical")
-        .classId(3)
-        .f64(1)
-        .text("Count")
-        .text("int32")
-        .classId(12)
-        .f64(7)
-        .text("Label")
-        .text("string")
-        .classId(4)
-        .text("signal")
-        .text("Data")
-        .text("any")
-        .classId(6); // the empty value: a 0x0 double
+    ByteStream signal = signalUpToData();
+    signal.classId(6); // the empty value: a 0x0 double
     doubleProp(signal, "Protected", 4);
     std::vector<Case> const cases = {
         {"every type; transient, dependent, hidden, constant and unreadable skipped",
@@ -173,25 +180,8 @@ TEST(ChecksumKcos, PropertiesThatTakePart) {
              return kcosArray(k.signal, {o});
          },
          [] {
-             ByteStream s = kcosHead(1).text("test.kcos.Signal");
-             doubleProp(s, "Gain", 1.5)
-                 .text("Enabled")
-                 .text("logical")
-                 .classId(3)
-                 .f64(1)
-                 .text("Count")
-                 .text("int32")
-                 .classId(12)
-                 .f64(7)
-                 .text("Label")
-                 .text("string")
-                 .classId(4)
-                 .text("signal")
-                 .text("Data")
-                 .text("any")
-                 .classId(1)
-                 .stream(kcosHead(1))
-                 .text("Plexa.KCOSValueBaseObject");
+             ByteStream s = signalUpToData();
+             s.classId(1).stream(kcosHead(1)).text("Plexa.KCOSValueBaseObject");
              doubleProp(s, "Value", 0);
              return doubleProp(s, "Protected", 4);
          }},
