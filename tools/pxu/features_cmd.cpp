@@ -142,25 +142,12 @@ void runSet(CLI::App const& app, Options const& opts) {
     }
 }
 
-struct Command {
-    CLI::App* app;
-    std::shared_ptr<Options> opts;
-};
-
-Command addCommand(CLI::App& family, char const* name, char const* description,
-                   void (*run)(CLI::App const&, Options const&)) {
-    Command c{family.add_subcommand(name, description), std::make_shared<Options>()};
-    pxu_tool::takeVerbatimArguments(*c.app);
-    c.app->callback([cmd = c.app, opts = c.opts, run] { run(*cmd, *opts); });
-    return c;
-}
-
 void setup(CLI::App& app) {
     app.require_subcommand(1);
     app.footer("The switches live in this process: a value set here lasts for this run only.");
 
-    auto const [listCmd, list] =
-        addCommand(app, "list", "Every switch and testing hook with its value", &runList);
+    auto const [listCmd, list] = pxu_tool::addVerbatimCommand(
+        app, "list", "Every switch and testing hook with its value", &runList);
     listCmd->add_flag("--json", list->json,
                       "Print [{\"name\":..,\"value\":n,\"default\":n,\"hook\":bool,...}, ...]");
     listCmd->footer("Usage: pxu features list [--json]\n"
@@ -168,14 +155,15 @@ void setup(CLI::App& app) {
                     "registration order, then the testing hooks. Reading the list counts no "
                     "reads of the switches.");
 
-    auto const [getCmd, get] = addCommand(app, "get", "The values of named switches", &runGet);
+    auto const [getCmd, get] =
+        pxu_tool::addVerbatimCommand(app, "get", "The values of named switches", &runGet);
     getCmd->add_flag("--json", get->json, "Print [{\"name\":..,\"value\":n}, ...]");
     getCmd->footer("Usage: pxu features get [--json] NAME ...\n"
                    "Prints \"NAME = VALUE\" per name, read as the library reads a switch. Exit "
                    "code 1 for a name that is neither a switch nor a testing hook.");
 
     auto const [setCmd, set] =
-        addCommand(app, "set", "Change a switch and show what it ran", &runSet);
+        pxu_tool::addVerbatimCommand(app, "set", "Change a switch and show what it ran", &runSet);
     setCmd->add_flag("--json", set->json,
                      "Print {\"name\":..,\"old\":n,\"value\":n,\"korva_calls\":[..]}");
     setCmd->footer("Usage: pxu features set [--json] NAME VALUE\n"

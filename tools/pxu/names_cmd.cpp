@@ -146,27 +146,11 @@ void runCIdent(CLI::App const& app, Options const& opts) {
     failIfRefused(refused, args.size(), "C identifiers");
 }
 
-// A subcommand and the options its flags fill.
-struct Command {
-    CLI::App* app;
-    std::shared_ptr<Options> opts;
-};
-
-// Adds a subcommand that takes its arguments verbatim and runs run with its own options; the
-// caller adds the flags and the footer.
-Command addCommand(CLI::App& family, char const* name, char const* description,
-                   void (*run)(CLI::App const&, Options const&)) {
-    Command c{family.add_subcommand(name, description), std::make_shared<Options>()};
-    pxu_tool::takeVerbatimArguments(*c.app);
-    c.app->callback([cmd = c.app, opts = c.opts, run] { run(*cmd, *opts); });
-    return c;
-}
-
 void setup(CLI::App& app) {
     app.require_subcommand(1);
 
-    auto const [checkCmd, check] =
-        addCommand(app, "check", "Valid Korva names of texts, trimmed", &runCheck);
+    auto const [checkCmd, check] = pxu_tool::addVerbatimCommand(
+        app, "check", "Valid Korva names of texts, trimmed", &runCheck);
     checkCmd->add_flag("--wide", check->wide,
                        "Use the UTF-16 form (trims Unicode white space as well)");
     checkCmd->add_flag("--json", check->json,
@@ -177,8 +161,8 @@ void setup(CLI::App& app) {
                      "letters, digits or '_', at most 63 characters, and no keyword. Exit code 1 "
                      "when some argument is invalid.");
 
-    auto const [fieldCmd, field] =
-        addCommand(app, "list-field", "One field of a comma-separated list", &runListField);
+    auto const [fieldCmd, field] = pxu_tool::addVerbatimCommand(
+        app, "list-field", "One field of a comma-separated list", &runListField);
     fieldCmd->add_flag("--waive", field->waive, "Do not require a valid Korva name");
     fieldCmd->add_flag("--json", field->json, "Print {\"status\":n,\"meaning\":..,\"field\":..}");
     fieldCmd->footer("Usage: pxu names list-field [--waive] [--json] LIST INDEX\n"
@@ -187,8 +171,8 @@ void setup(CLI::App& app) {
                      "field, one of 64 or more characters or (without --waive) an invalid name; "
                      "\"0 absent\" when the list has fewer fields. Exit code 1 unless copied.");
 
-    auto const [countCmd, count] =
-        addCommand(app, "count", "Number of names in a comma-separated list", &runCount);
+    auto const [countCmd, count] = pxu_tool::addVerbatimCommand(
+        app, "count", "Number of names in a comma-separated list", &runCount);
     countCmd->add_flag("--waive", count->waive, "Do not require valid Korva names");
     countCmd->add_flag("--json", count->json, "Print {\"ok\":bool,\"count\":n}");
     countCmd->footer("Usage: pxu names count [--waive] [--json] LIST\n"
@@ -197,7 +181,7 @@ void setup(CLI::App& app) {
                      "when blank. Exit code 1 when the list is refused.");
 
     auto const [identCmd, ident] =
-        addCommand(app, "c-ident", "Whether texts are C identifiers", &runCIdent);
+        pxu_tool::addVerbatimCommand(app, "c-ident", "Whether texts are C identifiers", &runCIdent);
     identCmd->add_flag("--allow-rt", ident->allowRt, "Accept identifiers beginning with \"rt\"");
     identCmd->add_flag("--json", ident->json, "Print [{\"text\":..,\"valid\":bool}, ...]");
     identCmd->footer("Usage: pxu names c-ident [--allow-rt] [--json] TEXT ...\n"

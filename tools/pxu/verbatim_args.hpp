@@ -3,6 +3,7 @@
 
 #include "command.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,25 @@ inline std::vector<std::string> verbatimArguments(CLI::App const& sub) {
         }
     }
     return args;
+}
+
+// A subcommand of verbatim arguments and the options its flags fill (shared with its callback).
+template <class Options> struct VerbatimCommand {
+    CLI::App* app;
+    std::shared_ptr<Options> opts;
+};
+
+// Adds a subcommand that takes its arguments verbatim and runs run with its own options; the
+// caller adds the flags and the footer.
+template <class Options>
+VerbatimCommand<Options> addVerbatimCommand(CLI::App& family, char const* name,
+                                            char const* description,
+                                            void (*run)(CLI::App const&, Options const&)) {
+    VerbatimCommand<Options> c{family.add_subcommand(name, description),
+                               std::make_shared<Options>()};
+    takeVerbatimArguments(*c.app);
+    c.app->callback([cmd = c.app, opts = c.opts, run] { run(*cmd, *opts); });
+    return c;
 }
 
 } // namespace pxu_tool
