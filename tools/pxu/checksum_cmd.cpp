@@ -2,6 +2,7 @@
 // expression text) into a model checksum, optionally explaining the byte stream item by item.
 #include "checksum_model_cmd.hpp"
 #include "command.hpp"
+#include "hex_bytes.hpp"
 #include "workspace_eval.hpp"
 
 #include "px_utility/core_util/checksum.hpp"
@@ -14,6 +15,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -37,19 +39,6 @@ double parseDouble(Item const& item) {
     }
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::vector<unsigned char> parseHexBytes(Item const& item) {
     std::string const& s = item.arg;
     if (s.size() % 2 != 0) {
@@ -57,15 +46,10 @@ std::vector<unsigned char> parseHexBytes(Item const& item) {
                           "' (odd number of hex digits)");
     }
     std::vector<unsigned char> bytes;
-    bytes.reserve(s.size() / 2);
-    for (std::size_t i = 0; i < s.size(); i += 2) {
-        int const hi = hexDigit(s[i]);
-        int const lo = hexDigit(s[i + 1]);
-        if (hi < 0 || lo < 0) {
-            badItem(item, "bad hex bytes '" + pxu_tool::excerpt(s, i) +
-                              "' (only the digits 0-9, a-f, A-F are allowed)");
-        }
-        bytes.push_back(static_cast<unsigned char>(hi * 16 + lo));
+    std::size_t const bad = pxu_model::appendHexBytes(s, bytes);
+    if (bad != std::string_view::npos) {
+        badItem(item, "bad hex bytes '" + pxu_tool::excerpt(s, bad) +
+                          "' (only the digits 0-9, a-f, A-F are allowed)");
     }
     return bytes;
 }
@@ -101,11 +85,11 @@ pxChecksumValue parseValue(Item const& item) {
         ++pos;
         std::uint32_t word = 0;
         int digits = 0;
-        for (; pos < s.size() && hexDigit(s[pos]) >= 0; ++pos, ++digits) {
+        for (; pos < s.size() && pxu_model::hexDigitValue(s[pos]) >= 0; ++pos, ++digits) {
             if (digits == 8) {
                 fail();
             }
-            word = word * 16 + static_cast<std::uint32_t>(hexDigit(s[pos]));
+            word = word * 16 + static_cast<std::uint32_t>(pxu_model::hexDigitValue(s[pos]));
         }
         if (digits == 0) {
             fail();

@@ -1,4 +1,5 @@
 // Reference model: reading the JSON model file into objects and checksum items.
+#include "hex_bytes.hpp"
 #include "model_file.hpp"
 
 #include "pxsv/conversion.hpp"
@@ -12,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 namespace pxu_model {
@@ -441,30 +443,12 @@ private:
     }
 
     std::vector<unsigned char> hexOf(std::string const& s, std::string const& where) const {
-        auto digit = [](char c) {
-            if (c >= '0' && c <= '9') {
-                return c - '0';
-            }
-            if (c >= 'a' && c <= 'f') {
-                return c - 'a' + 10;
-            }
-            if (c >= 'A' && c <= 'F') {
-                return c - 'A' + 10;
-            }
-            return -1;
-        };
         if (s.size() % 2 != 0) {
             failAt(where, "\"bytes\" must hold two hex digits per byte");
         }
         std::vector<unsigned char> bytes;
-        bytes.reserve(s.size() / 2);
-        for (std::size_t i = 0; i < s.size(); i += 2) {
-            int const hi = digit(s[i]);
-            int const lo = digit(s[i + 1]);
-            if (hi < 0 || lo < 0) {
-                failAt(where, "\"bytes\" holds a character that is not a hex digit");
-            }
-            bytes.push_back(static_cast<unsigned char>(hi * 16 + lo));
+        if (appendHexBytes(s, bytes) != std::string_view::npos) {
+            failAt(where, "\"bytes\" holds a character that is not a hex digit");
         }
         return bytes;
     }

@@ -1,0 +1,40 @@
+// Hex byte texts: two hex digits per byte, as model files and pxu checksum spell raw bytes.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace pxu_model {
+
+// The value of a hex digit of either case (0-9, a-f, A-F), or -1 for any other character.
+inline int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Appends the bytes of text (of even length), two hex digits per byte, to bytes. Returns npos
+// when every pair was read; otherwise the offset of the first pair that holds another character
+// (bytes then ends with the pairs before it). The caller refuses an odd length first.
+inline std::size_t appendHexBytes(std::string_view text, std::vector<unsigned char>& bytes) {
+    bytes.reserve(bytes.size() + text.size() / 2);
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        int const hi = hexDigitValue(text[i]);
+        int const lo = hexDigitValue(text[i + 1]);
+        if (hi < 0 || lo < 0) {
+            return i;
+        }
+        bytes.push_back(static_cast<unsigned char>(hi * 16 + lo));
+    }
+    return std::string_view::npos;
+}
+
+} // namespace pxu_model
