@@ -1,6 +1,8 @@
 // Fuzzes block path texts: decoding arbitrary encoded paths in every variant (which must agree),
 // normal paths and model levels, and round trips: encoding three parts cut from the input and
 // decoding them again, escaping then unescaping, model name then rest.
+#include "fuzz_check.hpp"
+
 #include "px_utility/core_util/block_path_util.hpp"
 
 #include "support/block_path_model.hpp"
@@ -24,11 +26,7 @@ using Peer = pxu::BlockPathUtilPeer;
 using Narrow = std::unique_ptr<char, TUtDeleter>;
 using Wide = std::unique_ptr<wchar_t, TUtDeleter>;
 
-void check(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
+using pxu_fuzz::check;
 
 using pxu::testing::escapedModel;
 using pxu::testing::widened;

@@ -1,5 +1,7 @@
 // Fuzzes block path objects: parsing any text with and without a block diagram name, printing
 // it back, comparing under each case mode, and keeping paths in both kinds of list.
+#include "fuzz_check.hpp"
+
 #include "px_utility/core_util/block_path_objects.hpp"
 #include "px_utility/feature/casesensitiveblockdiagramnames.hpp"
 
@@ -17,11 +19,7 @@ namespace {
 
 namespace bdcase = pxu::feature::bdcase;
 
-void check(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
+using pxu_fuzz::check;
 
 // Whether printing p and parsing the text again must give the same names: no name is empty
 // and none starts with a slash (a slash written before another name's would read as one).

@@ -1,6 +1,8 @@
 // Fuzzes colour text: a text is a colour exactly when the bracket pattern, matched directly,
 // gives one (or it is a standard name), with the same components in [0, 1]; any colour written
 // as text reads back as a colour within the six written decimals.
+#include "fuzz_check.hpp"
+
 #include "px_utility/core_util/standard_colors.hpp"
 
 #include <boost/lexical_cast.hpp>
@@ -14,11 +16,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
+using pxu_fuzz::check;
 
 // The definition, without the library's shortcuts.
 bool definedBracketColor(std::string const& text, double (&rgb)[3]) {

@@ -1,6 +1,8 @@
 // Fuzzes the field name mangler: for any list of names every result is a legal field name of at
 // most 63 characters (given a prefix that starts with a letter), the results are distinct, and
 // mangling them again changes nothing.
+#include "fuzz_check.hpp"
+
 #include "px_utility/core_util/field_name_util.hpp"
 
 #include "vectors/field_names.hpp"
@@ -12,15 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-void check(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
-
-} // namespace
+using pxu_fuzz::check;
 
 // Input: the prefix on the first line, then one name per line. A line "*N" repeats the name
 // before it N more times (up to 3000 names in all), so that long runs of duplicates occur.

@@ -2,6 +2,8 @@
 // a few variables, narrow and as UTF-16 units, with 0 to 2 outputs. The two forms must agree
 // (success or the same failure identifier, the same values), a failure must leave every output
 // place null, and nothing may be left behind: no host array, block or diagnostic.
+#include "fuzz_check.hpp"
+
 #include "in/in_eval.hpp"
 #include "in/in_workspace.hpp"
 #include "kd/kd_dispatcher.hpp"
@@ -21,11 +23,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
+using pxu_fuzz::check;
 
 struct Outcome {
     std::string error; // identifier of the failure, "" on success

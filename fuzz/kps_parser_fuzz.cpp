@@ -3,6 +3,8 @@
 // tree must check (spans inside the text, in order, not overlapping, token texts exact), the
 // search's spans must be the mode-3 statements', narrow and wide must agree on ASCII, and no
 // host block may be left behind.
+#include "fuzz_check.hpp"
+
 #include "kps/kps_instance.hpp"
 #include "kps/kps_parser.hpp"
 #include "support/kps_trees.hpp"
@@ -18,11 +20,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
+using pxu_fuzz::check;
 
 hParser* instance() {
     static char buffer[8192];

@@ -1,6 +1,8 @@
 // Fuzzes the JSON model reader and the checksum builder: any input is read or refused with a
 // ModelError; a model that reads builds (or names the item whose value does not evaluate), and
 // building it twice, with and without details, gives the same checksum.
+#include "fuzz_check.hpp"
+
 #include "model_file.hpp"
 
 #include "fl/except.hpp"
@@ -12,15 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace {
-
-void check(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
-
-} // namespace
+using pxu_fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     static ut::OutputSink const previous = ut::setOutputSink([](std::string_view) {});

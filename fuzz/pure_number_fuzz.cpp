@@ -2,6 +2,8 @@
 // strtod's; the narrow and wide forms agree; empty-matrix, empty-string and letter tests agree
 // between narrow and wide text on ASCII; the checked product and the multiple test on numbers
 // cut from the input stay defined.
+#include "fuzz_check.hpp"
+
 #include "px_utility/core_util/literal_expr.hpp"
 
 #include <cmath>
@@ -13,11 +15,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
+using pxu_fuzz::check;
 
 template <typename T> T read(std::uint8_t const* data, std::size_t size, std::size_t at) {
     T value{};

@@ -1,5 +1,7 @@
 // Fuzzes the host text services: conversions in both directions and both modes, the
 // unicode-escape round trip, the wide formatter's text directives, and the wide comparisons.
+#include "fuzz_check.hpp"
+
 #include "pxsv/conversion.hpp"
 #include "pxsv/wide_text.hpp"
 
@@ -12,11 +14,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
+using pxu_fuzz::check;
 
 int sign(int v) {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);

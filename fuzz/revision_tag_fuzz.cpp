@@ -1,6 +1,8 @@
 // Fuzzes revision tags: rendering without advancing keeps the text but for the spelling of the
 // openings; a template renders to itself again; an advanced template is stable; tag
 // replacement keeps every part of the text outside the occurrences.
+#include "fuzz_check.hpp"
+
 #include "px_utility/core_util/revision_tags.hpp"
 
 #include <cstddef>
@@ -10,11 +12,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
+using pxu_fuzz::check;
 
 wchar_t lower(wchar_t c) {
     return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c;

@@ -3,6 +3,8 @@
 // reference tests. Spans lie inside the text, in order, without overlap; every expression and
 // comment is a piece of the text in that order; on ASCII text the narrow and wide splits
 // agree; nothing is left allocated.
+#include "fuzz_check.hpp"
+
 #include "px_utility/core_util/expr_parser.hpp"
 #include "px_utility/core_util/top_level_expr.hpp"
 
@@ -19,11 +21,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
+using pxu_fuzz::check;
 
 // Each piece occurs in text at or after the end of the one before it.
 template <class S> void inOrder(S const& text, std::vector<S> const& pieces) {

@@ -1,6 +1,8 @@
 // Fuzzes the vector literal splitter: any text, nested or unterminated, is split without reading
 // past its end, never clears what the output held, never counts more elements than lines, and
 // appends output linear in the text (each character is looked at once).
+#include "fuzz_check.hpp"
+
 #include "px_utility/core_util/literal_expr.hpp"
 
 #include <algorithm>
@@ -12,11 +14,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
+using pxu_fuzz::check;
 
 bool isCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

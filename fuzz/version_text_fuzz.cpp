@@ -1,6 +1,8 @@
 // Fuzzes release numbers: every text reads as a version whose text form reads back as the same
 // fields; doubles of any bit pattern convert without undefined behaviour; the comparisons keep
 // their invariants.
+#include "fuzz_check.hpp"
+
 #include "px_utility/core_util/plexa_version.hpp"
 
 #include <cmath>
@@ -12,11 +14,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
+using pxu_fuzz::check;
 
 bool sameFields(pxu::PlexaVersion const& a, pxu::PlexaVersion const& b) {
     return a.getMajor() == b.getMajor() && a.getMinor() == b.getMinor() &&
