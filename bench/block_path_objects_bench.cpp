@@ -29,9 +29,9 @@ void counters(benchmark::State& state, pxu::bench::PairedTimes const& t) {
         "ns_per_path", "reserved_ns_per_path", "ratio_grow_to_reserved");
 }
 
-// Copies of existing paths appended to a copy list.
-void BM_CopyListAppend(benchmark::State& state) {
-    std::vector<PXBlockPath> const paths = samplePaths();
+// Times n appends add(list, i) into a copy list that grows by itself against the same appends
+// into one reserved for all of them.
+template <class Add> void growAgainstReserved(benchmark::State& state, Add add) {
     std::size_t const n = static_cast<std::size_t>(state.range(0));
     auto fill = [&](bool reserve) {
         PXBlockPathCopyList list;
@@ -39,17 +39,26 @@ void BM_CopyListAppend(benchmark::State& state) {
             list.reserve(n);
         }
         for (std::size_t i = 0; i < n; ++i) {
-            list.addBlockPath(paths[i & 63]);
+            add(list, i);
         }
         benchmark::DoNotOptimize(list.getNumPaths());
     };
     counters(state, pxu::bench::timeAgainst(
                         state, [&] { fill(false); }, [&] { fill(true); }));
 }
-BENCHMARK(BM_CopyListAppend)
-    ->RangeMultiplier(10)
-    ->Range(1000, 1000000)
-    ->Unit(benchmark::kMillisecond);
+
+// The list sizes every benchmark here runs: 10^3 to 10^6 paths.
+void listSizes(benchmark::internal::Benchmark* b) {
+    b->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+}
+
+// Copies of existing paths appended to a copy list.
+void BM_CopyListAppend(benchmark::State& state) {
+    std::vector<PXBlockPath> const paths = samplePaths();
+    growAgainstReserved(
+        state, [&](PXBlockPathCopyList& list, std::size_t i) { list.addBlockPath(paths[i & 63]); });
+}
+BENCHMARK(BM_CopyListAppend)->Apply(listSizes);
 
 // Paths parsed in place from their text into a copy list.
 void BM_CopyListParseInPlace(benchmark::State& state) {
@@ -57,24 +66,11 @@ void BM_CopyListParseInPlace(benchmark::State& state) {
     for (int i = 0; i < 64; ++i) {
         texts.emplace_back(L"model/subsystem " + std::to_wstring(i) + L"/inner//name/block");
     }
-    std::size_t const n = static_cast<std::size_t>(state.range(0));
-    auto fill = [&](bool reserve) {
-        PXBlockPathCopyList list;
-        if (reserve) {
-            list.reserve(n);
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            list.addBlockPath(texts[i & 63], true);
-        }
-        benchmark::DoNotOptimize(list.getNumPaths());
-    };
-    counters(state, pxu::bench::timeAgainst(
-                        state, [&] { fill(false); }, [&] { fill(true); }));
+    growAgainstReserved(state, [&](PXBlockPathCopyList& list, std::size_t i) {
+        list.addBlockPath(texts[i & 63], true);
+    });
 }
-BENCHMARK(BM_CopyListParseInPlace)
-    ->RangeMultiplier(10)
-    ->Range(1000, 1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyListParseInPlace)->Apply(listSizes);
 
 // Addresses appended to a reference list; the reference is a std::vector of the same
 // addresses reserved in advance.
@@ -99,10 +95,7 @@ void BM_ReferenceListAppend(benchmark::State& state) {
                             benchmark::DoNotOptimize(list.size());
                         }));
 }
-BENCHMARK(BM_ReferenceListAppend)
-    ->RangeMultiplier(10)
-    ->Range(1000, 1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceListAppend)->Apply(listSizes);
 
 } // namespace
 
