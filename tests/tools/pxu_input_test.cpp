@@ -13,72 +13,52 @@ namespace {
 
 using pxu::testing::describeRun;
 using pxu::testing::expectUsageErrors;
+using pxu::testing::joinCommands;
+using pxu::testing::kPathAndExprTextCommands;
 using pxu::testing::PxuResult;
 using pxu::testing::rep;
 using pxu::testing::runPxu;
 using pxu::testing::runPxuOn;
 using pxu::testing::UsageCase;
-
-using Words = std::vector<std::string>;
+using pxu::testing::Words;
 
 // Every subcommand that reads standard input when no text is given on the command line.
-std::vector<Words> const kStdinReaders = {
-    {"checksum"},
-    {"path", "decode"},
-    {"path", "normal"},
-    {"path", "levels"},
-    {"path", "model"},
-    {"path", "strip"},
-    {"path", "block"},
-    {"path", "escape"},
-    {"expr", "number"},
-    {"expr", "empty-matrix"},
-    {"expr", "empty-string"},
-    {"expr", "no-strs"},
-    {"expr", "vector"},
-    {"mangle"},
-    {"split"},
-    {"parse"},
-    {"struct-ref"},
-    {"eval"},
-    {"color", "name"},
-    {"color", "text"},
-};
+std::vector<Words> const kStdinReaders = joinCommands({
+    {{"checksum"}},
+    kPathAndExprTextCommands,
+    {{"mangle"},
+     {"split"},
+     {"parse"},
+     {"struct-ref"},
+     {"eval"},
+     {"color", "name"},
+     {"color", "text"}},
+});
 
 // Every subcommand that takes texts as arguments, with the arguments that come before the text
 // (a text the check must see wherever it stands).
-std::vector<Words> const kArgumentReaders = {
-    {"checksum", "--text"},
-    {"checksum", "--wtext"},
-    {"path", "encode"},
-    {"path", "encode", "a", "b"},
-    {"path", "decode"},
-    {"path", "normal", "--narrow"},
-    {"path", "levels"},
-    {"path", "model"},
-    {"path", "strip"},
-    {"path", "block"},
-    {"path", "escape"},
-    {"expr", "number"},
-    {"expr", "empty-matrix"},
-    {"expr", "empty-string"},
-    {"expr", "no-strs"},
-    {"expr", "vector"},
-    {"mangle"},
-    {"mangle", "--prefix"},
-    {"revision"},
-    {"release-version", "parse"},
-    {"release-version", "compare", "1.0"},
-    {"names", "check"},
-    {"names", "list-field"},
-    {"names", "count"},
-    {"names", "c-ident"},
-    {"split"},
-    {"parse"},
-    {"struct-ref"},
-    {"eval"},
-    {"eval", "--set"},
-};
+std::vector<Words> const kArgumentReaders = joinCommands({
+    {{"checksum", "--text"},
+     {"checksum", "--wtext"},
+     {"path", "encode"},
+     {"path", "encode", "a", "b"}},
+    kPathAndExprTextCommands,
+    {{"path", "normal", "--narrow"},
+     {"mangle"},
+     {"mangle", "--prefix"},
+     {"revision"},
+     {"release-version", "parse"},
+     {"release-version", "compare", "1.0"},
+     {"names", "check"},
+     {"names", "list-field"},
+     {"names", "count"},
+     {"names", "c-ident"},
+     {"split"},
+     {"parse"},
+     {"struct-ref"},
+     {"eval"},
+     {"eval", "--set"}},
+});
 
 // Ill-formed texts and the byte offset the diagnostic must name.
 struct BadText {

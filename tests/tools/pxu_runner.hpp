@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -215,6 +216,26 @@ inline void expectHelpMentionsJson(std::vector<std::vector<std::string>> const& 
         EXPECT_EQ(r.err, "");
         EXPECT_NE(r.out.find("--json"), std::string::npos) << r.out;
     }
+}
+
+// A command line's words after "pxu".
+using Words = std::vector<std::string>;
+
+// The path and expr subcommands that take texts (as arguments or on standard input), in the
+// tool's order; path encode, which takes names only as arguments, is not among them.
+inline std::vector<Words> const kPathAndExprTextCommands = {
+    {"path", "decode"},       {"path", "normal"},       {"path", "levels"},  {"path", "model"},
+    {"path", "strip"},        {"path", "block"},        {"path", "escape"},  {"expr", "number"},
+    {"expr", "empty-matrix"}, {"expr", "empty-string"}, {"expr", "no-strs"}, {"expr", "vector"},
+};
+
+// The lists of command lines one after the other.
+inline std::vector<Words> joinCommands(std::initializer_list<std::vector<Words>> lists) {
+    std::vector<Words> all;
+    for (std::vector<Words> const& list : lists) {
+        all.insert(all.end(), list.begin(), list.end());
+    }
+    return all;
 }
 
 } // namespace pxu::testing

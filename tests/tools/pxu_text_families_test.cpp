@@ -655,27 +655,15 @@ TEST(PxuReleaseVersion, BadUsage) {
 // ---- help -----------------------------------------------------------------------------------
 
 TEST(PxuTextFamilies, EverySubcommandHasHelpAndJson) {
-    std::vector<std::vector<std::string>> const commands = {
-        {"path", "encode"},
-        {"path", "decode"},
-        {"path", "normal"},
-        {"path", "levels"},
-        {"path", "model"},
-        {"path", "strip"},
-        {"path", "block"},
-        {"path", "escape"},
-        {"expr", "number"},
-        {"expr", "empty-matrix"},
-        {"expr", "empty-string"},
-        {"expr", "no-strs"},
-        {"expr", "vector"},
-        {"mangle"},
-        {"revision"},
-        {"release-version", "parse"},
-        {"release-version", "compare"},
-        {"release-version", "current"},
-    };
-    expectHelpMentionsJson(commands);
+    expectHelpMentionsJson(pxu::testing::joinCommands({
+        {{"path", "encode"}},
+        pxu::testing::kPathAndExprTextCommands,
+        {{"mangle"},
+         {"revision"},
+         {"release-version", "parse"},
+         {"release-version", "compare"},
+         {"release-version", "current"}},
+    }));
 }
 
 } // namespace
