@@ -8,11 +8,14 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace pxu::bench {
 
@@ -113,6 +116,18 @@ inline int runBenchmarks(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// n doubles drawn uniformly from [-1e6, 1e6) by a generator seeded with seed (the same n and
+// seed give the same values on every run).
+inline std::vector<double> randomDoubles(std::size_t n, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> dist(-1e6, 1e6);
+    std::vector<double> v(n);
+    for (double& d : v) {
+        d = dist(rng);
+    }
+    return v;
 }
 
 } // namespace pxu::bench

@@ -26,16 +26,6 @@ namespace {
 
 using Desc = pxChecksumInfoRec::DescIdType;
 
-std::vector<double> randomDoubles(std::size_t n) {
-    std::mt19937_64 rng(42);
-    std::uniform_real_distribution<double> d(-1e6, 1e6);
-    std::vector<double> v(n);
-    for (double& x : v) {
-        x = d(rng);
-    }
-    return v;
-}
-
 // One block to describe items for.
 struct OneBlock {
     pxu_model::Model model;
@@ -54,7 +44,7 @@ struct OneBlock {
 // to a bare accumulator. ratio_described_to_bare is the bound (at most 1.5).
 void BM_DescribedDoubles(benchmark::State& state) {
     std::size_t const n = static_cast<std::size_t>(state.range(0));
-    std::vector<double> const values = randomDoubles(n);
+    std::vector<double> const values = pxu::bench::randomDoubles(n, 42);
     OneBlock ob;
     pxu::bench::timePerUnit(
         state, static_cast<double>(n),
@@ -85,7 +75,7 @@ std::size_t heapInUse() {
 // shows as flat per-item figures), against the bare feeding of the same values.
 void BM_SavedDoubles(benchmark::State& state) {
     std::size_t const n = static_cast<std::size_t>(state.range(0));
-    std::vector<double> const values = randomDoubles(n);
+    std::vector<double> const values = pxu::bench::randomDoubles(n, 42);
     OneBlock ob;
     double bytesPerItem = 0;
     pxu::bench::timePerUnit(

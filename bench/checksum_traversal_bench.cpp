@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace {
@@ -43,21 +42,11 @@ void foldAgainstMd5(benchmark::State& state, vxArray const* a, ByteStream const&
     state.SetBytesProcessed(static_cast<std::int64_t>(total));
 }
 
-std::vector<double> randomDoubles(std::size_t n) {
-    std::mt19937_64 rng(5);
-    std::uniform_real_distribution<double> dist(-1e6, 1e6);
-    std::vector<double> v(n);
-    for (double& d : v) {
-        d = dist(rng);
-    }
-    return v;
-}
-
 // A 1-by-n cell of double scalars: 12 bytes per slot (identifier and value) plus the cell's
 // identifier. Target ratio <= 2 at 10^6 slots; 10^4 slots stay in the caches.
 void BM_FoldCellOfScalars(benchmark::State& state) {
     auto const kSlots = static_cast<std::size_t>(state.range(0));
-    std::vector<double> const values = randomDoubles(kSlots);
+    std::vector<double> const values = pxu::bench::randomDoubles(kSlots, 5);
     vx::ArrayPtr const cell = own(vxCreateCellMatrix(1, kSlots));
     ByteStream expected;
     expected.classId(1);
@@ -112,7 +101,7 @@ BENCHMARK(BM_FoldStructOfScalars)
 // <= 1.02.
 void BM_FoldDoubleMatrix64MiB(benchmark::State& state) {
     std::size_t const n = (64u << 20) / sizeof(double);
-    std::vector<double> const values = randomDoubles(n);
+    std::vector<double> const values = pxu::bench::randomDoubles(n, 5);
     vx::ArrayPtr const m = own(vxCreateDoubleMatrix(1024, n / 1024, vxReal));
     std::memcpy(vxGetPr(m.get()), values.data(), n * sizeof(double));
     ByteStream expected;
