@@ -266,13 +266,13 @@ private:
         if (details_) {
             describe(object, id, args...);
             if (printDetails_) {
-                std::apply([this](auto... part) { _printValue(part...); }, parts);
+                std::apply([this](auto... part) { this->_printValue(part...); }, parts);
             }
             if (saveDetails_) {
-                std::apply([this](auto... part) { _saveValue(part...); }, parts);
+                std::apply([this](auto... part) { this->_saveValue(part...); }, parts);
             }
         }
-        std::apply([this](auto... part) { feed(part...); }, parts);
+        std::apply([this](auto... part) { this->feed(part...); }, parts);
     }
     // The digest part of an item: a finished value brings its unique flag too.
     template <class... Part> void feed(Part... part) { accumulator_.addToChecksum(part...); }
