@@ -1,4 +1,5 @@
-# Entry points. `make demo` runs the main job; `make test` runs the whole suite (dev and asan).
+# Entry points. `make demo` runs the main job; `make test` runs the whole suite twice: built by g++
+# with AddressSanitizer and UndefinedBehaviorSanitizer, and built by the second compiler (clang).
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 
@@ -12,14 +13,16 @@ demo: deps
 	cmake --build --preset dev -j $(JOBS) --target pxu
 	bash tools/pxu/demo.sh build/dev/tools/pxu/pxu
 
-test: deps test-dev test-asan
+test: deps test-asan test-clang
 
-test-dev:
+# The whole suite in a plain debug build (g++): the quickest lane while developing.
+test-dev: deps
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS)
 	ctest --preset dev -j $(JOBS)
 
-test-asan:
+# The whole suite with AddressSanitizer and UndefinedBehaviorSanitizer (g++).
+test-asan: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
