@@ -6,12 +6,14 @@
 #include "px_utility/pxu_export.h"
 
 #include "pxsv/ustring.hpp"
+#include "ut/ut_hash.hpp"
 #include "vx/vx_array.hpp"
 #include "vx/vx_matrix.hpp"
 
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <string>
@@ -373,9 +375,17 @@ public:
     //    then values with identifiers, by first identifier, equal first identifiers by
     //    address. A unique value compared with itself gives 1 (it equals nothing, not even
     //    itself). Among distinct objects this is a strict total order. Results are -1, 0, 1.
-    int compare(pxChecksumInfoValue const* other) const noexcept;
+    int compare(pxChecksumInfoValue const* other) const noexcept {
+        // Inline: most compares are decided by the value bytes alone.
+        if (int const bytes = std::memcmp(&value_, &other->value_, sizeof value_); bytes != 0) {
+            return bytes < 0 ? -1 : 1;
+        }
+        return compareEqualValues(other);
+    }
     // Seeded hash of the 16 value bytes: equal values and seeds hash equally.
-    unsigned int hash(unsigned int seed) const noexcept;
+    unsigned int hash(unsigned int seed) const noexcept {
+        return ut_hash_n_bytes(seed, &value_, sizeof value_);
+    }
     // Feeds the value (16 bytes) and the unique flag as a double (1.0 or 0.0).
     void addToPxChecksumRec(pxChecksumRec* accumulator) const;
     // Appends the blocker identifiers, in order, to the record's (the record's unique flag is
@@ -395,6 +405,8 @@ public:
 
 private:
     explicit pxChecksumInfoValue(pxChecksumInfoContext const* context) noexcept;
+    // compare for two values with equal value bytes (steps 2 to 4).
+    int compareEqualValues(pxChecksumInfoValue const* other) const noexcept;
     pxChecksumInfoContext const* getChecksumInfoContext() const noexcept { return context_; }
     void handOffReuseBlockers(std::vector<int>& ids) noexcept { blockerIds_.swap(ids); }
 

@@ -6,7 +6,6 @@
 #include "kcos/kcos_array.hpp"
 #include "pxsv/conversion.hpp"
 #include "pxsv/diagnostic.hpp"
-#include "ut/ut_hash.hpp"
 #include "vx/vx_scope.hpp"
 
 #include <cstring>
@@ -32,10 +31,7 @@ bool pxChecksumInfoValue::isEqualTo(pxChecksumInfoValue const* other) const noex
     return !unique_ && !other->unique_ && std::memcmp(&value_, &other->value_, sizeof value_) == 0;
 }
 
-int pxChecksumInfoValue::compare(pxChecksumInfoValue const* other) const noexcept {
-    if (int const bytes = std::memcmp(&value_, &other->value_, sizeof value_); bytes != 0) {
-        return bytes < 0 ? -1 : 1;
-    }
+int pxChecksumInfoValue::compareEqualValues(pxChecksumInfoValue const* other) const noexcept {
     if (!unique_ && !other->unique_) {
         return 0;
     }
@@ -54,10 +50,6 @@ int pxChecksumInfoValue::compare(pxChecksumInfoValue const* other) const noexcep
         return blockerIds_.front() < other->blockerIds_.front() ? -1 : 1;
     }
     return std::less<pxChecksumInfoValue const*>()(this, other) ? -1 : 1;
-}
-
-unsigned int pxChecksumInfoValue::hash(unsigned int seed) const noexcept {
-    return ut_hash_n_bytes(seed, &value_, sizeof value_);
 }
 
 void pxChecksumInfoValue::addToPxChecksumRec(pxChecksumRec* accumulator) const {

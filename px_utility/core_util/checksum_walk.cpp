@@ -63,10 +63,15 @@ namespace detail {
 
 namespace {
 
+// The low n bytes of v, low byte first (one store on a little-endian target).
 void storeLittleEndian(unsigned char* out, std::uint64_t v, int n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(out, &v, static_cast<std::size_t>(n));
+#else
     for (int i = 0; i < n; ++i) {
         out[i] = static_cast<unsigned char>(v >> (8 * i));
     }
+#endif
 }
 
 ChecksumItem itemOf(ChecksumItemKind kind, std::size_t size) {
@@ -107,6 +112,24 @@ bool kcosClassTakesPart(kcos::COSClass const* cls) {
            std::end(packages);
 }
 
+// Asks for the array of the slot kSlotsAhead after next while next is folded, so that a long
+// run of small values streams from memory instead of waiting for each array in turn. The host
+// allocates a small array's record, data block and data one after another, so they usually lie
+// together and the first kPrefetchBytes from the record cover all that folding reads of them.
+// A prefetch never faults; one that reaches past the array costs only memory traffic.
+void prefetchSlot(vxArray const* const* next, vxArray const* const* end) {
+    constexpr std::ptrdiff_t kSlotsAhead = 16;
+    constexpr std::size_t kCacheLine = 64;
+    constexpr std::size_t kPrefetchBytes = 5 * kCacheLine;
+    if (end - next > kSlotsAhead) {
+        if (auto const* const array = reinterpret_cast<char const*>(next[kSlotsAhead])) {
+            for (std::size_t at = 0; at < kPrefetchBytes; at += kCacheLine) {
+                __builtin_prefetch(array + at);
+            }
+        }
+    }
+}
+
 } // namespace
 
 void ChecksumFeeder::classId(std::uint32_t id) {
@@ -126,12 +149,14 @@ void ChecksumFeeder::classIdAndNumber(std::uint32_t id, double value) {
         number(value);
         return;
     }
-    // The two items in one feed: the identifier, then the double's image.
+    // The two items in one feed: the identifier, then the double's image. The 12 bytes are
+    // written as the 8- and 4-byte words the digest's copy reads them as, so the copy takes
+    // them straight from the stores instead of waiting for them to reach the cache.
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     unsigned char bytes[12];
-    storeLittleEndian(bytes, id, 4);
-    storeLittleEndian(bytes + 4, bits, 8);
+    storeLittleEndian(bytes, id | (bits << 32), 8);
+    storeLittleEndian(bytes + 8, bits >> 32, 4);
     rec_.addn(bytes, sizeof bytes);
 }
 
@@ -422,7 +447,7 @@ void ChecksumWalk::enter(vxArray const* a) {
     vxClassID const c = vxGetClassID(a);
     if (isNumeric(c)) {
         std::size_t const count = a->get_number_of_elements();
-        void const* const imag = vxIsComplex(a) ? vxGetImagData(a) : nullptr;
+        void const* const imag = vxGetImagData(a); // null unless complex
         if (count == 1 && imag == nullptr) {
             feed_.classIdAndNumber(static_cast<std::uint32_t>(c), vxGetScalar(a));
             return;
@@ -488,6 +513,7 @@ void ChecksumWalk::run(std::size_t base) {
             // (which may move this one, so the loop starts again from the top).
             bool opened = false;
             while (!opened && slots->next != slots->end) {
+                prefetchSlot(slots->next, slots->end);
                 vxArray const* const a = *slots->next++;
                 if (a == nullptr) {
                     continue;
