@@ -22,10 +22,7 @@ namespace {
 
 using pxu::testing::ByteStream;
 using pxu::testing::foldedDigest;
-
-vx::ArrayPtr own(vxArray* a) {
-    return vx::ArrayPtr(a, false);
-}
+using pxu::testing::own;
 
 template <class T>
 vx::ArrayPtr numeric(vxClassID c, std::size_t m, std::size_t n, std::vector<T> const& re,

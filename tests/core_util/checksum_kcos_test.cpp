@@ -27,11 +27,8 @@ using pxu::testing::ByteStream;
 using pxu::testing::foldedDigest;
 using pxu::testing::kcosTestClasses;
 using pxu::testing::makeKcosObject;
+using pxu::testing::own;
 using pxu::testing::setKcosValue;
-
-vx::ArrayPtr own(vxArray* a) {
-    return vx::ArrayPtr(a, false);
-}
 
 vx::ArrayPtr kcosArray(kcos::COSClass const& cls, std::vector<COSInterfacePtr> const& elements) {
     return own(pxu::testing::makeKcosArray(cls, elements));

@@ -28,12 +28,9 @@ namespace {
 using pxu::testing::ByteStream;
 using pxu::testing::foldedDigest;
 using pxu::testing::makeUddObject;
+using pxu::testing::own;
 using pxu::testing::UddHandle;
 using pxu::testing::uddTestClasses;
-
-vx::ArrayPtr own(vxArray* a) {
-    return vx::ArrayPtr(a, false);
-}
 
 // A property as fed: its name, its type's name, then the value's bytes (appended by the caller).
 ByteStream& prop(ByteStream& s, char const* name, char const* type) {

@@ -12,6 +12,11 @@
 
 namespace pxu::testing {
 
+// Takes over an array the caller owns (no added reference): destroyed with the pointer.
+inline vx::ArrayPtr own(vxArray* a) {
+    return vx::ArrayPtr(a, false);
+}
+
 // Live host arrays, data blocks and host allocations at construction; unchanged() compares.
 struct ArrayLeakCheck {
     std::size_t arrays = vx::liveArrayCount();
