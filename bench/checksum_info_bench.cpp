@@ -134,12 +134,14 @@ Values& values1M() {
     return v;
 }
 
-// Sorting values with compare (as callers do: pointers to the values) against std::sort over
-// 16-byte keys with memcmp. ratio_compare_to_keys is the bound (at most 1.5).
-void BM_SortValues(benchmark::State& state) {
+// Sorts pointers to the values with compare (as callers hold them) against sorting copies of
+// keys with keyLess, timed in one run.
+template <class Key, class KeyLess>
+void sortValuesAgainstKeys(benchmark::State& state, std::vector<Key> const& keysOfValues,
+                           KeyLess keyLess, char const* refName, char const* ratioName) {
     Values& v = values1M();
     std::vector<pxChecksumInfoValue const*> pointers;
-    std::vector<std::array<std::uint8_t, 16>> keys;
+    std::vector<Key> keys;
     pxu::bench::timePerUnit(
         state, static_cast<double>(v.owned.size()),
         [&] {
@@ -154,15 +156,38 @@ void BM_SortValues(benchmark::State& state) {
             benchmark::DoNotOptimize(pointers.data());
         },
         [&] {
-            keys = v.keys;
-            std::sort(keys.begin(), keys.end(), [](auto const& a, auto const& b) {
-                return std::memcmp(a.data(), b.data(), 16) < 0;
-            });
+            keys = keysOfValues;
+            std::sort(keys.begin(), keys.end(), keyLess);
             benchmark::DoNotOptimize(keys.data());
         },
-        "ns_per_value_compare", "ns_per_key_memcmp", "ratio_compare_to_keys");
+        "ns_per_value_compare", refName, ratioName);
+}
+
+// Against std::sort over 16-byte keys with memcmp. ratio_compare_to_keys is the bound
+// (at most 1.5).
+void BM_SortValues(benchmark::State& state) {
+    sortValuesAgainstKeys(
+        state, values1M().keys,
+        [](auto const& a, auto const& b) { return std::memcmp(a.data(), b.data(), 16) < 0; },
+        "ns_per_key_memcmp", "ratio_compare_to_keys");
 }
 BENCHMARK(BM_SortValues)->Unit(benchmark::kMillisecond);
+
+// The stricter reference: the same keys as pxChecksumValues ordered by pxChecksumValueOrder,
+// the order compare starts with. What is left is the cost of reaching the values.
+void BM_SortValuesAgainstWordKeys(benchmark::State& state) {
+    std::vector<pxChecksumValue> words;
+    for (auto const& p : values1M().owned) {
+        words.push_back(p->getValue());
+    }
+    sortValuesAgainstKeys(
+        state, words,
+        [](pxChecksumValue const& a, pxChecksumValue const& b) {
+            return pxChecksumValueOrder(a, b) < 0;
+        },
+        "ns_per_key_word_order", "ratio_compare_to_word_keys");
+}
+BENCHMARK(BM_SortValuesAgainstWordKeys)->Unit(benchmark::kMillisecond);
 
 // Hashing every value against hashing the 16-byte keys with the same function.
 void BM_HashValues(benchmark::State& state) {

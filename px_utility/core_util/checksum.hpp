@@ -61,6 +61,27 @@ struct PXU_EXPORT pxChecksumValue {
     }
 };
 
+// Orders two values as memcmp orders their 16 bytes (unsigned, in memory order): -1, 0 or 1.
+// Reads each half as one big-endian 64-bit number, which orders exactly as its bytes do.
+inline int pxChecksumValueOrder(pxChecksumValue const& a, pxChecksumValue const& b) noexcept {
+    auto const half = [](pxChecksumValue const& v, std::size_t offset) noexcept {
+        std::uint64_t h;
+        std::memcpy(&h, reinterpret_cast<unsigned char const*>(v.word) + offset, sizeof h);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        h = __builtin_bswap64(h);
+#endif
+        return h;
+    };
+    for (std::size_t offset = 0; offset < sizeof a.word; offset += 8) {
+        std::uint64_t const x = half(a, offset);
+        std::uint64_t const y = half(b, offset);
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
 // The checksum accumulator: an MD5 digest (the base's addn, clear, getValueAndReset) fed with
 // typed items. Each item contributes fixed bytes with no separator, length or type tag, so
 // feeding "ab" then "c" equals feeding "abc". Numbers go low byte first on every platform.

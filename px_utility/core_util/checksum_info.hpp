@@ -349,11 +349,16 @@ private:
 // A finished checksum taken out of a detail record: the 128-bit value, the unique flag, the
 // blocker identifiers, the saved details (owned), the system name and the context (not owned).
 // Not copyable (valueCopy makes a copy without details). Used by one thread at a time.
+//
+// Layout: callers keep many values and sort and hash them, so a value is one 56-byte block and
+// compare and hash read its 16 value bytes alone (unless two are equal). The identifiers and
+// details live in a side block made only for values that have any; the name is a shared text.
 class PXU_EXPORT pxChecksumInfoValue {
 public:
     // Reads the record's digest (which restarts) and takes over its blocker identifiers and
     // details, leaving the record with empty ones; copies the unique flag, system name and
-    // context. std::bad_alloc when the name cannot be copied (the record is then unchanged).
+    // context. std::bad_alloc when the name or the side block cannot be made (the record is
+    // then unchanged).
     explicit pxChecksumInfoValue(pxChecksumInfoRec& record);
     virtual ~pxChecksumInfoValue();
     pxChecksumInfoValue(pxChecksumInfoValue const&) = delete;
@@ -362,9 +367,12 @@ public:
     pxChecksumValue getValue() const noexcept { return value_; }
     pxChecksumValue const* getValuePtr() const noexcept { return &value_; }
     bool isUnique() const noexcept { return unique_; }
-    std::wstring const& getSystemName() const noexcept { return systemName_; }
-    std::vector<int> const& getReuseBlockerIds() const noexcept { return blockerIds_; }
-    pxChecksumItemList const& getDetailItems() const noexcept { return details_; }
+    // A copy of the system name. std::bad_alloc when memory is exhausted.
+    std::wstring getSystemName() const {
+        return std::wstring(systemName_.c_str(), systemName_.length());
+    }
+    std::vector<int> const& getReuseBlockerIds() const noexcept;
+    pxChecksumItemList const& getDetailItems() const noexcept;
 
     // False when either value is unique; otherwise whether the 16 value bytes are equal.
     bool isEqualTo(pxChecksumInfoValue const* other) const noexcept;
@@ -377,8 +385,8 @@ public:
     //    itself). Among distinct objects this is a strict total order. Results are -1, 0, 1.
     int compare(pxChecksumInfoValue const* other) const noexcept {
         // Inline: most compares are decided by the value bytes alone.
-        if (int const bytes = std::memcmp(&value_, &other->value_, sizeof value_); bytes != 0) {
-            return bytes < 0 ? -1 : 1;
+        if (int const bytes = pxChecksumValueOrder(value_, other->value_); bytes != 0) {
+            return bytes;
         }
         return compareEqualValues(other);
     }
@@ -404,18 +412,25 @@ public:
     std::unique_ptr<pxChecksumInfoValue> valueCopy() const;
 
 private:
+    // What the record collected besides the digest, for values that have any of it.
+    struct Collected {
+        std::vector<int> blockerIds;
+        pxChecksumItemList details;
+    };
+
     explicit pxChecksumInfoValue(pxChecksumInfoContext const* context) noexcept;
     // compare for two values with equal value bytes (steps 2 to 4).
     int compareEqualValues(pxChecksumInfoValue const* other) const noexcept;
     pxChecksumInfoContext const* getChecksumInfoContext() const noexcept { return context_; }
-    void handOffReuseBlockers(std::vector<int>& ids) noexcept { blockerIds_.swap(ids); }
+    // Exchanges the blocker identifiers with ids. std::bad_alloc when the side block is needed
+    // and cannot be made (nothing then changed).
+    void handOffReuseBlockers(std::vector<int>& ids);
 
     pxChecksumValue value_;
     bool unique_ = false;
-    std::vector<int> blockerIds_;
-    pxChecksumItemList details_;
-    std::wstring systemName_;
+    pxsvString systemName_;
     pxChecksumInfoContext const* context_;
+    std::unique_ptr<Collected> collected_; // null: no identifiers and no details
 };
 
 // The array form of a value: a new 4-by-1 uint32 array of words 0 to 3, owned by the result.

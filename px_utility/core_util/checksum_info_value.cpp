@@ -13,19 +13,48 @@
 #include <functional>
 #include <utility>
 
+// Sorting and hashing many values reads one cache line of each.
+static_assert(sizeof(pxChecksumInfoValue) <= 64, "a value fits a cache line");
+
 pxChecksumInfoValue::pxChecksumInfoValue(pxChecksumInfoContext const* context) noexcept
     : context_(context) {}
 
 pxChecksumInfoValue::pxChecksumInfoValue(pxChecksumInfoRec& record)
     : unique_(record.unique_), systemName_(record.systemName_), context_(record.context_) {
-    // Nothing below can fail, so the record is either left whole (the name copy threw) or
-    // fully handed over.
+    if (!record.blockerIds_.empty() || !record.details_list_.empty()) {
+        collected_ = std::make_unique<Collected>();
+    }
+    // Nothing below can fail, so the record is either left whole (the name copy or the side
+    // block threw) or fully handed over.
     record.getChecksumValue(&value_);
-    record.handOffReuseBlockers(blockerIds_);
-    record.handOffDetails(details_);
+    if (collected_) {
+        record.handOffReuseBlockers(collected_->blockerIds);
+        record.handOffDetails(collected_->details);
+    }
 }
 
 pxChecksumInfoValue::~pxChecksumInfoValue() = default;
+
+// Local statics, so that a value used while other files' statics are made still finds them.
+std::vector<int> const& pxChecksumInfoValue::getReuseBlockerIds() const noexcept {
+    static std::vector<int> const none;
+    return collected_ ? collected_->blockerIds : none;
+}
+
+pxChecksumItemList const& pxChecksumInfoValue::getDetailItems() const noexcept {
+    static pxChecksumItemList const none;
+    return collected_ ? collected_->details : none;
+}
+
+void pxChecksumInfoValue::handOffReuseBlockers(std::vector<int>& ids) {
+    if (!collected_) {
+        if (ids.empty()) {
+            return;
+        }
+        collected_ = std::make_unique<Collected>();
+    }
+    collected_->blockerIds.swap(ids);
+}
 
 bool pxChecksumInfoValue::isEqualTo(pxChecksumInfoValue const* other) const noexcept {
     return !unique_ && !other->unique_ && std::memcmp(&value_, &other->value_, sizeof value_) == 0;
@@ -41,13 +70,15 @@ int pxChecksumInfoValue::compareEqualValues(pxChecksumInfoValue const* other) co
     if (this == other) {
         return 1;
     }
-    bool const mine = !blockerIds_.empty();
-    bool const theirs = !other->blockerIds_.empty();
+    std::vector<int> const& ids = getReuseBlockerIds();
+    std::vector<int> const& otherIds = other->getReuseBlockerIds();
+    bool const mine = !ids.empty();
+    bool const theirs = !otherIds.empty();
     if (mine != theirs) {
         return mine ? 1 : -1;
     }
-    if (mine && blockerIds_.front() != other->blockerIds_.front()) {
-        return blockerIds_.front() < other->blockerIds_.front() ? -1 : 1;
+    if (mine && ids.front() != otherIds.front()) {
+        return ids.front() < otherIds.front() ? -1 : 1;
     }
     return std::less<pxChecksumInfoValue const*>()(this, other) ? -1 : 1;
 }
@@ -58,7 +89,8 @@ void pxChecksumInfoValue::addToPxChecksumRec(pxChecksumRec* accumulator) const {
 }
 
 void pxChecksumInfoValue::addBlockersToRec(pxChecksumInfoRec* record) const {
-    record->blockerIds_.insert(record->blockerIds_.end(), blockerIds_.begin(), blockerIds_.end());
+    std::vector<int> const& ids = getReuseBlockerIds();
+    record->blockerIds_.insert(record->blockerIds_.end(), ids.begin(), ids.end());
 }
 
 void pxChecksumInfoValue::print() const {
@@ -73,7 +105,10 @@ std::unique_ptr<pxChecksumInfoValue> pxChecksumInfoValue::valueCopy() const {
     copy->value_ = value_;
     copy->unique_ = unique_;
     copy->systemName_ = systemName_;
-    copy->blockerIds_ = blockerIds_;
+    if (collected_ && !collected_->blockerIds.empty()) {
+        copy->collected_ = std::make_unique<Collected>();
+        copy->collected_->blockerIds = collected_->blockerIds;
+    }
     return copy;
 }
 
@@ -163,9 +198,9 @@ vxArray* pxChecksumInfoValue::getAsVxArray() const {
 vxArray* pxChecksumInfoValue::getDetails() const {
     return buildOrThrowOutOfMemory([&] {
         char const* const fields[] = {"Handle", "Identifier", "Value"};
-        unique_vxarray_ptr s(vxCreateStructMatrix(details_.size(), 1, 3, fields));
+        unique_vxarray_ptr s(vxCreateStructMatrix(getDetailItems().size(), 1, 3, fields));
         std::size_t i = 0;
-        for (auto const& item : details_) {
+        for (auto const& item : getDetailItems()) {
             setField(s.get(), i, "Handle", matrix::create(itemHandle(context_, *item)));
             setField(s.get(), i, "Identifier", matrix::create(item->description()));
             if (unique_vxarray_ptr value = itemValue(*item)) {

@@ -382,6 +382,45 @@ TEST(ChecksumInfoValue, ArrayFormsUnderExhaustedMemory) {
     EXPECT_GT(runs, 0u);
 }
 
+// Taking a value whose name or side block cannot be made leaves the record whole: its details,
+// identifiers and digest are still there, and taking again gives the value an unfailed record
+// gives.
+TEST(ChecksumInfoValue, FailedTakingLeavesTheRecordWhole) {
+    SmallModel m;
+    auto const fill = [&](pxChecksumInfoRec& rec) {
+        rec.setSystemName(L"top/sys");
+        rec.setSaveDetails(true);
+        rec.addItem(m.gain, 2.5, kParam, "K");
+        rec.addReuseBlocker(m.sum, PX_RB_UNNAMED_21, pxsvString());
+    };
+    pxChecksumInfoRec reference(&m.context);
+    fill(reference);
+    std::vector<int> const wantIds = reference.getReuseBlockerIds();
+    pxChecksumValue const want = reference.checksumRec().getValueAndReset();
+    std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
+        pxChecksumInfoRec rec(&m.context);
+        try {
+            fill(rec);
+        } catch (...) {
+            return; // filling the record is not what this test fails
+        }
+        try {
+            auto const v = pxu::testing::withCxxFailures(
+                [&] { return std::make_unique<pxChecksumInfoValue>(rec); });
+            EXPECT_EQ(v->getValue(), want);
+            EXPECT_EQ(v->getDetailItems().size(), 2u);
+        } catch (std::bad_alloc const&) {
+            EXPECT_TRUE(ut::fault::fired());
+            EXPECT_EQ(rec.getDetailItems().size(), 2u);
+            EXPECT_EQ(rec.getReuseBlockerIds(), wantIds);
+            pxChecksumInfoValue const again(rec);
+            EXPECT_EQ(again.getValue(), want);
+            EXPECT_EQ(again.getSystemName(), L"top/sys");
+        }
+    });
+    EXPECT_GT(runs, 0u);
+}
+
 // The hand-off under exhausted memory: every detail a record saved ends in the value or is
 // freed, whichever allocation fails, and a value copy that fails half-way leaves nothing.
 TEST(ChecksumInfoValue, DetailsHandOffUnderExhaustedMemory) {

@@ -59,6 +59,41 @@ TEST(ChecksumValue, LayoutTextAndEquality) {
     EXPECT_EQ(pxChecksumValue(digest), pxChecksumValue(1u, 2u, 3u, 4u));
 }
 
+// The order is memcmp's over the 16 bytes: at every byte position, every pair of byte values,
+// with equal bytes before it and random bytes after it (which must not matter).
+TEST(ChecksumValue, OrderIsThatOfTheBytesInMemory) {
+    std::mt19937 rng(5);
+    for (std::size_t position = 0; position < 16; ++position) {
+        SCOPED_TRACE(position);
+        unsigned char a[16];
+        unsigned char b[16];
+        for (std::size_t i = 0; i < 16; ++i) {
+            a[i] = b[i] = static_cast<unsigned char>(rng());
+        }
+        for (int x = 0; x < 256; ++x) {
+            for (int y = 0; y < 256; ++y) {
+                a[position] = static_cast<unsigned char>(x);
+                b[position] = static_cast<unsigned char>(y);
+                for (std::size_t i = position + 1; i < 16; ++i) {
+                    a[i] = static_cast<unsigned char>(rng());
+                    b[i] = static_cast<unsigned char>(rng());
+                }
+                pxChecksumValue va;
+                pxChecksumValue vb;
+                std::memcpy(va.word, a, 16);
+                std::memcpy(vb.word, b, 16);
+                int const bytes = std::memcmp(a, b, 16);
+                int const expected = (bytes > 0) - (bytes < 0);
+                if (pxChecksumValueOrder(va, vb) != expected) {
+                    FAIL() << x << " against " << y << ": " << pxChecksumValueOrder(va, vb);
+                }
+            }
+        }
+    }
+    pxChecksumValue const v(1u, 2u, 3u, 4u);
+    EXPECT_EQ(pxChecksumValueOrder(v, v), 0);
+}
+
 TEST(ChecksumRec, Rfc1321VectorsInWordLayout) {
     for (auto const& v : pxu::vectors::kMd5Rfc1321) {
         SCOPED_TRACE(v.message);
