@@ -6,6 +6,7 @@
 #include "bench_support.hpp"
 #include "model_diff.hpp"
 #include "model_file.hpp"
+#include "support/checksum_model.hpp"
 
 #include "ut/ut_fault.hpp"
 #include "ut/ut_hash.hpp"
@@ -25,33 +26,20 @@
 namespace {
 
 using Desc = pxChecksumInfoRec::DescIdType;
-
-// One block to describe items for.
-struct OneBlock {
-    pxu_model::Model model;
-    PXBlock* block;
-    pxu_model::ModelContext context{model};
-    OneBlock() {
-        block = &model.blocks.emplace_back();
-        block->id = "gain";
-        block->handle = L"0x1";
-        block->path = L"sys/Gain";
-        block->name = pxsvString(L"Gain");
-    }
-};
+using pxu::testing::SmallModel;
 
 // 10^6 described doubles with printing and saving off, against feeding the same 8-byte images
 // to a bare accumulator. ratio_described_to_bare is the bound (at most 1.5).
 void BM_DescribedDoubles(benchmark::State& state) {
     std::size_t const n = static_cast<std::size_t>(state.range(0));
     std::vector<double> const values = pxu::bench::randomDoubles(n, 42);
-    OneBlock ob;
+    SmallModel m;
     pxu::bench::timePerUnit(
         state, static_cast<double>(n),
         [&] {
-            pxChecksumInfoRec rec(&ob.context);
+            pxChecksumInfoRec rec(&m.context);
             for (double v : values) {
-                rec.addItem(ob.block, v, Desc(2), "Gain");
+                rec.addItem(m.gain, v, Desc(2), "Gain");
             }
             benchmark::DoNotOptimize(pxChecksumInfoValue(rec).getValue());
         },
@@ -76,16 +64,16 @@ std::size_t heapInUse() {
 void BM_SavedDoubles(benchmark::State& state) {
     std::size_t const n = static_cast<std::size_t>(state.range(0));
     std::vector<double> const values = pxu::bench::randomDoubles(n, 42);
-    OneBlock ob;
+    SmallModel m;
     double bytesPerItem = 0;
     pxu::bench::timePerUnit(
         state, static_cast<double>(n),
         [&] {
             std::size_t const before = heapInUse();
-            pxChecksumInfoRec rec(&ob.context);
+            pxChecksumInfoRec rec(&m.context);
             rec.setSaveDetails(true);
             for (double v : values) {
-                rec.addItem(ob.block, v, Desc(2), "Gain");
+                rec.addItem(m.gain, v, Desc(2), "Gain");
             }
             pxChecksumInfoValue const value(rec);
             bytesPerItem = static_cast<double>(heapInUse() - before) / static_cast<double>(n);
@@ -108,16 +96,16 @@ BENCHMARK(BM_SavedDoubles)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmar
 struct Values {
     std::vector<std::unique_ptr<pxChecksumInfoValue>> owned;
     std::vector<std::array<std::uint8_t, 16>> keys;
-    OneBlock ob;
+    SmallModel m;
     explicit Values(std::size_t n) {
         std::mt19937_64 rng(7);
         owned.reserve(n);
         keys.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
-            pxChecksumInfoRec rec(&ob.context);
+            pxChecksumInfoRec rec(&m.context);
             rec.checksumRec().addToChecksum(static_cast<double>(rng() % (n - n / 16)));
             if (i % 10 == 0) {
-                rec.addReuseBlocker(ob.block, PX_RB_MARKED_FUNCTION, pxsvString());
+                rec.addReuseBlocker(m.gain, PX_RB_MARKED_FUNCTION, pxsvString());
             }
             owned.push_back(std::make_unique<pxChecksumInfoValue>(rec));
             std::array<std::uint8_t, 16> key;
