@@ -10,7 +10,6 @@
 
 #include <climits>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,10 +164,8 @@ void runCompare(CLI::App const& app, Options const& opts) {
 
 void setup(CLI::App& app) {
     app.require_subcommand(1);
-    CLI::App* const cmd =
-        app.add_subcommand("compare", "Two block diagram names under the case mode");
-    auto const opts = std::make_shared<Options>();
-    pxu_tool::takeVerbatimArguments(*cmd);
+    auto const [cmd, opts] = pxu_tool::addVerbatimCommand(
+        app, "compare", "Two block diagram names under the case mode", &runCompare);
     cmd->add_option("--mode", opts->mode,
                     "off, warn or on (default: the switch's value, warn); an integer is stored in "
                     "the switch as it is")
@@ -186,7 +183,6 @@ void setup(CLI::App& app) {
         "ignore case (warn reports names that differ only in case); on does not. With --paths "
         "only the path check runs on A and B. An invalid integer mode is turned off by the "
         "library, with its warning.");
-    cmd->callback([cmd, opts] { runCompare(*cmd, *opts); });
 }
 
 pxu_tool::Registrar reg{"bdname", "Case rules of block diagram names", &setup};

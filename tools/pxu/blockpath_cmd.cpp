@@ -9,7 +9,6 @@
 #include "pxsv/diagnostic.hpp"
 
 #include <iostream>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,10 +70,29 @@ void addNoModel(CLI::App& cmd, Flags& flags, char const* help) {
     cmd.add_flag("--no-model", flags.noModel, help);
 }
 
+void runParse(CLI::App const& cmd, Flags const& flags) {
+    std::vector<std::string> texts = pxu_tool::verbatimArguments(cmd);
+    if (texts.empty()) {
+        texts = pxu_tool::readLines(std::cin);
+    }
+    bool first = true;
+    for (std::string const& text : texts) {
+        PXBlockPath const p(pxsvString(pxu_tool::toWide(text)), !flags.noModel);
+        if (flags.json) {
+            pxu_tool::printJson(pathJson(p));
+            continue;
+        }
+        if (!first) {
+            std::cout << '\n';
+        }
+        first = false;
+        printPath(p);
+    }
+}
+
 void setupParse(CLI::App& family) {
-    CLI::App* cmd = family.add_subcommand("parse", "Split plain block paths into their names");
-    auto flags = std::make_shared<Flags>();
-    pxu_tool::takeVerbatimArguments(*cmd);
+    auto const [cmd, flags] = pxu_tool::addVerbatimCommand(
+        family, "parse", "Split plain block paths into their names", &runParse);
     addNoModel(*cmd, *flags, "The text holds block names only (no block diagram name first)");
     cmd->add_flag("--json", flags->json,
                   "Print one {\"blockDiagram\":name|null,\"blocks\":[...],\"path\":...} per text");
@@ -84,64 +102,79 @@ void setupParse(CLI::App& family) {
                 "inside a name, a single slash ends a name (an empty one too), a carriage return "
                 "is stored as a line feed, and an empty last name is dropped. Prints the names "
                 "(line feeds shown as \\n, backslashes as \\\\) and the path printed back.");
-    cmd->callback([cmd, flags] {
-        std::vector<std::string> texts = pxu_tool::verbatimArguments(*cmd);
-        if (texts.empty()) {
-            texts = pxu_tool::readLines(std::cin);
-        }
-        bool first = true;
-        for (std::string const& text : texts) {
-            PXBlockPath const p(pxsvString(pxu_tool::toWide(text)), !flags->noModel);
-            if (flags->json) {
-                pxu_tool::printJson(pathJson(p));
-                continue;
-            }
-            if (!first) {
-                std::cout << '\n';
-            }
-            first = false;
-            printPath(p);
-        }
-    });
+}
+
+void runPrint(CLI::App const& cmd, Flags const& flags) {
+    std::vector<std::string> const args = pxu_tool::verbatimArguments(cmd);
+    if (args.empty()) {
+        throw pxu_tool::UsageError("print needs at least one NAME (see --help)");
+    }
+    std::vector<pxsvString> names;
+    names.reserve(args.size());
+    for (std::string const& a : args) {
+        names.emplace_back(pxu_tool::toWide(a));
+    }
+    PXBlockPath const p(names.data(), names.size(), !flags.noModel);
+    std::string const path = pxu_tool::toUtf8(p.getFullPath(!flags.noModel));
+    if (flags.json) {
+        pxu_tool::printJson({{"path", path}});
+    } else {
+        std::cout << path << '\n';
+    }
 }
 
 void setupPrint(CLI::App& family) {
-    CLI::App* cmd = family.add_subcommand("print", "Join names into a plain block path");
-    auto flags = std::make_shared<Flags>();
-    pxu_tool::takeVerbatimArguments(*cmd);
+    auto const [cmd, flags] = pxu_tool::addVerbatimCommand(
+        family, "print", "Join names into a plain block path", &runPrint);
     addNoModel(*cmd, *flags, "Every NAME is a block name (no block diagram name first)");
     cmd->add_flag("--json", flags->json, "Print {\"path\":...}");
     cmd->footer("Usage: pxu blockpath print [OPTIONS] NAME ...: the first NAME is the block "
                 "diagram name unless --no-model; each taken as typed. Prints the names joined by "
                 "slashes, each slash inside a block name written twice.");
-    cmd->callback([cmd, flags] {
-        std::vector<std::string> const args = pxu_tool::verbatimArguments(*cmd);
-        if (args.empty()) {
-            throw pxu_tool::UsageError("print needs at least one NAME (see --help)");
-        }
-        std::vector<pxsvString> names;
-        names.reserve(args.size());
-        for (std::string const& a : args) {
-            names.emplace_back(pxu_tool::toWide(a));
-        }
-        PXBlockPath const p(names.data(), names.size(), !flags->noModel);
-        std::string const path = pxu_tool::toUtf8(p.getFullPath(!flags->noModel));
-        if (flags->json) {
-            pxu_tool::printJson({{"path", path}});
-        } else {
-            std::cout << path << '\n';
-        }
-    });
 }
 
 bdcase::flag modeOf(std::string const& name) {
     return name == "off" ? bdcase::flag::off : name == "on" ? bdcase::flag::on : bdcase::flag::warn;
 }
 
+void runEqual(CLI::App const& cmd, Flags const& flags) {
+    std::vector<std::string> const args = pxu_tool::verbatimArguments(cmd);
+    if (args.size() != 2) {
+        throw pxu_tool::UsageError("equal takes exactly two paths A B (see --help)");
+    }
+    PXBlockPath const a(pxsvString(pxu_tool::toWide(args[0])), !flags.noModel);
+    PXBlockPath const b(pxsvString(pxu_tool::toWide(args[1])), !flags.noModel);
+    std::vector<std::pair<std::string, std::string>> warnings;
+    pxsv::WarningSink const previous =
+        pxsv::setWarningSink([&warnings](std::string_view id, std::string_view message) {
+            warnings.emplace_back(std::string(id), std::string(message));
+        });
+    bool equal = false;
+    bool same = false;
+    {
+        bdcase::FeatureFlagScopeGuard const guard(modeOf(flags.mode));
+        equal = a.isEqual(b);
+        same = a.isSameBlockDiagram(b);
+    }
+    pxsv::setWarningSink(previous);
+    if (flags.json) {
+        nlohmann::json list = nlohmann::json::array();
+        for (auto const& [id, message] : warnings) {
+            list.push_back({{"id", id}, {"message", message}});
+        }
+        pxu_tool::printJson({{"equal", equal}, {"sameBlockDiagram", same}, {"warnings", list}});
+        return;
+    }
+    for (auto const& [id, message] : warnings) {
+        std::cout << "warning: " << id << ": " << message << '\n';
+    }
+    std::cout << "equal: " << (equal ? "true" : "false") << '\n'
+              << "same block diagram: " << (same ? "true" : "false") << '\n';
+}
+
 void setupEqual(CLI::App& family) {
-    CLI::App* cmd = family.add_subcommand("equal", "Compare two block paths");
-    auto flags = std::make_shared<Flags>();
-    pxu_tool::takeVerbatimArguments(*cmd);
+    auto const [cmd, flags] =
+        pxu_tool::addVerbatimCommand(family, "equal", "Compare two block paths", &runEqual);
     addNoModel(*cmd, *flags, "Both texts hold block names only");
     cmd->add_option("--mode", flags->mode,
                     "Block diagram name case mode: off (ignore case), warn (ignore case, warn "
@@ -154,40 +187,6 @@ void setupEqual(CLI::App& family) {
                 "space, and, when both include one, block diagram names equal under the mode. "
                 "Same block diagram: both include one and they are equal under the mode. "
                 "Warnings reported on the way (mode warn) are printed as 'warning: ID: TEXT'.");
-    cmd->callback([cmd, flags] {
-        std::vector<std::string> const args = pxu_tool::verbatimArguments(*cmd);
-        if (args.size() != 2) {
-            throw pxu_tool::UsageError("equal takes exactly two paths A B (see --help)");
-        }
-        PXBlockPath const a(pxsvString(pxu_tool::toWide(args[0])), !flags->noModel);
-        PXBlockPath const b(pxsvString(pxu_tool::toWide(args[1])), !flags->noModel);
-        std::vector<std::pair<std::string, std::string>> warnings;
-        pxsv::WarningSink const previous =
-            pxsv::setWarningSink([&warnings](std::string_view id, std::string_view message) {
-                warnings.emplace_back(std::string(id), std::string(message));
-            });
-        bool equal = false;
-        bool same = false;
-        {
-            bdcase::FeatureFlagScopeGuard const guard(modeOf(flags->mode));
-            equal = a.isEqual(b);
-            same = a.isSameBlockDiagram(b);
-        }
-        pxsv::setWarningSink(previous);
-        if (flags->json) {
-            nlohmann::json list = nlohmann::json::array();
-            for (auto const& [id, message] : warnings) {
-                list.push_back({{"id", id}, {"message", message}});
-            }
-            pxu_tool::printJson({{"equal", equal}, {"sameBlockDiagram", same}, {"warnings", list}});
-            return;
-        }
-        for (auto const& [id, message] : warnings) {
-            std::cout << "warning: " << id << ": " << message << '\n';
-        }
-        std::cout << "equal: " << (equal ? "true" : "false") << '\n'
-                  << "same block diagram: " << (same ? "true" : "false") << '\n';
-    });
 }
 
 void setupBlockPath(CLI::App& app) {

@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdint>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,55 +55,78 @@ struct Flags {
     bool blackIfUnknown = false;
 };
 
+void runName(CLI::App const& cmd, Flags const& flags) {
+    for (std::string const& name : inputs(cmd)) {
+        int const index = pxuStandardColorIndexOfName(name.c_str());
+        if (index < 0) {
+            throw pxu_tool::Failure("pxu: unknown colour name '" + pxu_tool::excerpt(name) +
+                                    "' (standard names: " + kNames + ")");
+        }
+        printStandard(index, name, flags.json);
+    }
+}
+
 void setupName(CLI::App& family) {
-    CLI::App* cmd = family.add_subcommand("name", "Look up standard colours by name");
-    auto flags = std::make_shared<Flags>();
-    pxu_tool::takeVerbatimArguments(*cmd);
+    auto const [cmd, flags] =
+        pxu_tool::addVerbatimCommand(family, "name", "Look up standard colours by name", &runName);
     cmd->add_flag("--json", flags->json,
                   "Print one {\"input\",\"name\",\"index\",\"red\",\"green\",\"blue\"} per name");
     cmd->footer(std::string("Usage: pxu color name [--json] [NAME ...]; without NAME arguments "
                             "one name per line of standard input. Any letter case; the whole "
                             "text is the name. Exit code 1 at the first unknown name.\nNames: ") +
                 kNames);
-    cmd->callback([cmd, flags] {
-        for (std::string const& name : inputs(*cmd)) {
-            int const index = pxuStandardColorIndexOfName(name.c_str());
-            if (index < 0) {
-                throw pxu_tool::Failure("pxu: unknown colour name '" + pxu_tool::excerpt(name) +
-                                        "' (standard names: " + kNames + ")");
-            }
-            printStandard(index, name, flags->json);
+}
+
+void runIndex(CLI::App const& cmd, Flags const& flags) {
+    for (std::string const& text : inputs(cmd)) {
+        int const code =
+            static_cast<int>(pxu_tool::parseWholeNumber(text, "colour index", INT_MIN, INT_MAX));
+        int const index = pxuStandardColorIndexOfCode(code);
+        if (index < 0) {
+            throw pxu_tool::Failure("pxu: unknown colour index " + std::to_string(code) +
+                                    " (standard indices are " + kCodes + ")");
         }
-    });
+        printStandard(index, text, flags.json);
+    }
 }
 
 void setupIndex(CLI::App& family) {
-    CLI::App* cmd = family.add_subcommand("index", "Look up standard colours by index or code");
-    auto flags = std::make_shared<Flags>();
-    pxu_tool::takeVerbatimArguments(*cmd);
+    auto const [cmd, flags] = pxu_tool::addVerbatimCommand(
+        family, "index", "Look up standard colours by index or code", &runIndex);
     cmd->add_flag("--json", flags->json,
                   "Print one {\"input\",\"name\",\"index\",\"red\",\"green\",\"blue\"} per index");
     cmd->footer(std::string("Usage: pxu color index [--json] [N ...]; without N arguments one "
                             "per line of standard input. N is ") +
                 kCodes + ". Exit code 1 at the first other whole number.");
-    cmd->callback([cmd, flags] {
-        for (std::string const& text : inputs(*cmd)) {
-            int const code = static_cast<int>(
-                pxu_tool::parseWholeNumber(text, "colour index", INT_MIN, INT_MAX));
-            int const index = pxuStandardColorIndexOfCode(code);
-            if (index < 0) {
-                throw pxu_tool::Failure("pxu: unknown colour index " + std::to_string(code) +
-                                        " (standard indices are " + kCodes + ")");
-            }
-            printStandard(index, text, flags->json);
+}
+
+void runText(CLI::App const& cmd, Flags const& flags) {
+    for (std::string const& text : inputs(cmd)) {
+        PXColor* color = pxuStringToColor(text.c_str(), flags.blackIfUnknown);
+        if (color == nullptr) {
+            throw pxu_tool::Failure("pxu: not a colour: '" + pxu_tool::excerpt(text) +
+                                    "' (give a standard name or [red, green, blue] with "
+                                    "numbers such as 0.5)");
         }
-    });
+        Color_tag const* const c = color->getColorPtr();
+        std::string const written = pxuColorToString(c, flags.byBytes);
+        int const index = pxuGetColorIndex(c, flags.byBytes);
+        if (flags.json) {
+            nlohmann::json j = rgbJson(c);
+            j["input"] = text;
+            j["text"] = written;
+            j["index"] = index;
+            pxu_tool::printJson(j);
+        } else {
+            std::cout << "rgb " << rgbText(c) << " text " << written << " index " << index << '\n';
+        }
+        pxuReleaseColor(color);
+    }
 }
 
 void setupText(CLI::App& family) {
-    CLI::App* cmd = family.add_subcommand("text", "Read colour texts: names or [r, g, b]");
-    auto flags = std::make_shared<Flags>();
-    pxu_tool::takeVerbatimArguments(*cmd);
+    auto const [cmd, flags] = pxu_tool::addVerbatimCommand(
+        family, "text", "Read colour texts: names or [r, g, b]", &runText);
     cmd->add_flag("--by-bytes", flags->byBytes,
                   "Match standard colours by their byte forms (0..255) when writing the text");
     cmd->add_flag("--black-if-unknown", flags->blackIfUnknown,
@@ -118,36 +140,50 @@ void setupText(CLI::App& family) {
                 "digits and points (a fourth number is ignored); each is limited to 0..1. Prints "
                 "the colour, its text form (a name, or [%f, %f, %f]) and its standard index (-1 "
                 "for none). Exit code 1 at the first text that is no colour.");
-    cmd->callback([cmd, flags] {
-        for (std::string const& text : inputs(*cmd)) {
-            PXColor* color = pxuStringToColor(text.c_str(), flags->blackIfUnknown);
-            if (color == nullptr) {
-                throw pxu_tool::Failure("pxu: not a colour: '" + pxu_tool::excerpt(text) +
-                                        "' (give a standard name or [red, green, blue] with "
-                                        "numbers such as 0.5)");
-            }
-            Color_tag const* const c = color->getColorPtr();
-            std::string const written = pxuColorToString(c, flags->byBytes);
-            int const index = pxuGetColorIndex(c, flags->byBytes);
-            if (flags->json) {
-                nlohmann::json j = rgbJson(c);
-                j["input"] = text;
-                j["text"] = written;
-                j["index"] = index;
-                pxu_tool::printJson(j);
-            } else {
-                std::cout << "rgb " << rgbText(c) << " text " << written << " index " << index
-                          << '\n';
-            }
-            pxuReleaseColor(color);
+}
+
+void runStats(CLI::App const& cmd, Flags const& flags) {
+    std::vector<PXColor*> held;
+    auto releaseAll = [&held] {
+        for (PXColor*& c : held) {
+            pxuReleaseColor(c);
         }
-    });
+        pxuClearColorMap();
+        PXColorCache::destroyInstance();
+    };
+    for (std::string const& text : pxu_tool::verbatimArguments(cmd)) {
+        PXColor* color = pxuStringToColor(text.c_str(), false);
+        if (color == nullptr) {
+            releaseAll();
+            throw pxu_tool::Failure("pxu: not a colour: '" + pxu_tool::excerpt(text) +
+                                    "' (give a standard name or [red, green, blue])");
+        }
+        held.push_back(color);
+    }
+    PXColorCache* const cache = PXColorCache::getInstance();
+    if (flags.json) {
+        vxArray* const stats = cache->getStats();
+        std::size_t const rows = vxGetM(stats);
+        double const* const d = vxGetPr(stats);
+        nlohmann::json entries = nlohmann::json::array();
+        for (std::size_t r = 0; r < rows; ++r) {
+            entries.push_back({{"red", d[r]},
+                               {"green", d[rows + r]},
+                               {"blue", d[2 * rows + r]},
+                               {"references", static_cast<std::uint64_t>(d[3 * rows + r])}});
+        }
+        vxDestroyArray(stats);
+        pxu_tool::printJson({{"colors", cache->getNumColors()}, {"entries", entries}});
+    } else {
+        std::cout.flush();
+        cache->printStats();
+    }
+    releaseAll();
 }
 
 void setupStats(CLI::App& family) {
-    CLI::App* cmd = family.add_subcommand("stats", "Acquire colour texts and show the cache");
-    auto flags = std::make_shared<Flags>();
-    pxu_tool::takeVerbatimArguments(*cmd);
+    auto const [cmd, flags] = pxu_tool::addVerbatimCommand(
+        family, "stats", "Acquire colour texts and show the cache", &runStats);
     cmd->add_flag("--json", flags->json,
                   "Print {\"colors\":n,\"entries\":[{\"red\",\"green\",\"blue\",\"references\"}]}");
     cmd->footer("Usage: pxu color stats [--json] [TEXT ...]: acquires the colour of each TEXT "
@@ -156,44 +192,6 @@ void setupStats(CLI::App& family) {
                 "green, blue. A standard name builds the standard colour map, whose 22 distinct "
                 "colours then count one reference each (white two). Exit code 1 at the first "
                 "text that is no colour.");
-    cmd->callback([cmd, flags] {
-        std::vector<PXColor*> held;
-        auto releaseAll = [&held] {
-            for (PXColor*& c : held) {
-                pxuReleaseColor(c);
-            }
-            pxuClearColorMap();
-            PXColorCache::destroyInstance();
-        };
-        for (std::string const& text : pxu_tool::verbatimArguments(*cmd)) {
-            PXColor* color = pxuStringToColor(text.c_str(), false);
-            if (color == nullptr) {
-                releaseAll();
-                throw pxu_tool::Failure("pxu: not a colour: '" + pxu_tool::excerpt(text) +
-                                        "' (give a standard name or [red, green, blue])");
-            }
-            held.push_back(color);
-        }
-        PXColorCache* const cache = PXColorCache::getInstance();
-        if (flags->json) {
-            vxArray* const stats = cache->getStats();
-            std::size_t const rows = vxGetM(stats);
-            double const* const d = vxGetPr(stats);
-            nlohmann::json entries = nlohmann::json::array();
-            for (std::size_t r = 0; r < rows; ++r) {
-                entries.push_back({{"red", d[r]},
-                                   {"green", d[rows + r]},
-                                   {"blue", d[2 * rows + r]},
-                                   {"references", static_cast<std::uint64_t>(d[3 * rows + r])}});
-            }
-            vxDestroyArray(stats);
-            pxu_tool::printJson({{"colors", cache->getNumColors()}, {"entries", entries}});
-        } else {
-            std::cout.flush();
-            cache->printStats();
-        }
-        releaseAll();
-    });
 }
 
 void setupColor(CLI::App& app) {

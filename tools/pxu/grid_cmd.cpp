@@ -7,7 +7,6 @@
 #include <climits>
 #include <cmath>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,9 +68,8 @@ void runSnap(CLI::App const& app, Options const& opts) {
 
 void setup(CLI::App& app) {
     app.require_subcommand(1);
-    CLI::App* const snap = app.add_subcommand("snap", "Coordinates snapped to the grid");
-    auto const opts = std::make_shared<Options>();
-    pxu_tool::takeVerbatimArguments(*snap);
+    auto const [snap, opts] =
+        pxu_tool::addVerbatimCommand(app, "snap", "Coordinates snapped to the grid", &runSnap);
     snap->add_option("--spacing", opts->spacing,
                      "Snapping spacing, 1 or 5 (sets the switch ChangeGridSizeTo1Px to 1 or 0)")
         ->type_name("S");
@@ -80,7 +78,6 @@ void setup(CLI::App& app) {
                  "Prints each X rounded to the nearest multiple of the snapping spacing, halves "
                  "away from zero (spacing 5: 7 -> 5, 8 -> 10, -8 -> -10). The spacing is 5 unless "
                  "the switch ChangeGridSizeTo1Px is 1; X is a whole number of the int range.");
-    snap->callback([snap, opts] { runSnap(*snap, *opts); });
 }
 
 pxu_tool::Registrar reg{"grid", "The editor's snapping grid", &setup};
