@@ -368,9 +368,7 @@ public:
     pxChecksumValue const* getValuePtr() const noexcept { return &value_; }
     bool isUnique() const noexcept { return unique_; }
     // A copy of the system name. std::bad_alloc when memory is exhausted.
-    std::wstring getSystemName() const {
-        return std::wstring(systemName_.c_str(), systemName_.length());
-    }
+    std::wstring getSystemName() const { return systemName_.str(); }
     std::vector<int> const& getReuseBlockerIds() const noexcept;
     pxChecksumItemList const& getDetailItems() const noexcept;
 
