@@ -6,6 +6,8 @@
 #include "udd/udd_propinfo.hpp"
 #include "udd/udd_types.hpp"
 
+#include "ut/ut_alloc.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,7 +177,7 @@ UDObject::~UDObject() {
 }
 
 void* UDObject::operator new(std::size_t size) {
-    return udd::detail::allocate(size);
+    return utMallocWithCheck(size);
 }
 
 void UDObject::operator delete(void* block) noexcept {
@@ -200,7 +202,7 @@ UDInterface::~UDInterface() {
 }
 
 void* UDInterface::operator new(std::size_t size) {
-    return udd::detail::allocate(size);
+    return utMallocWithCheck(size);
 }
 
 void UDInterface::operator delete(void* block) noexcept {
@@ -396,7 +398,7 @@ UDInterface* UDDatabaseClass::createInstance() {
     try {
         if (propertyCount_ != 0) {
             o->classValues_.slots =
-                static_cast<void**>(udd::detail::allocate(propertyCount_ * sizeof(void*)));
+                static_cast<void**>(utMallocWithCheck(propertyCount_ * sizeof(void*)));
             std::memset(o->classValues_.slots, 0, propertyCount_ * sizeof(void*));
             o->classValues_.count = propertyCount_;
             std::size_t i = 0;

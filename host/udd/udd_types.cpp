@@ -7,6 +7,7 @@
 #include "udd/udd_object.hpp"
 #include "udd/udd_vector.hpp"
 
+#include "ut/ut_alloc.hpp"
 #include "vx/vx_object.hpp"
 
 #include <atomic>
@@ -56,13 +57,13 @@ bool UDDataType::isIntegerStorage() const noexcept {
 namespace udd {
 
 unsigned char* newByteValue(unsigned char value) {
-    auto* v = static_cast<unsigned char*>(detail::allocate(sizeof value));
+    auto* v = static_cast<unsigned char*>(utMallocWithCheck(sizeof value));
     *v = value;
     return v;
 }
 
 std::int32_t* newInt32Value(std::int32_t value) {
-    auto* v = static_cast<std::int32_t*>(detail::allocate(sizeof value));
+    auto* v = static_cast<std::int32_t*>(utMallocWithCheck(sizeof value));
     *v = value;
     return v;
 }
@@ -111,7 +112,7 @@ void* DoubleDataType::createDefaultValue() const {
 }
 
 void* DoubleDataType::copyValue(void const* value) const {
-    auto* v = static_cast<double*>(udd::detail::allocate(sizeof(double)));
+    auto* v = static_cast<double*>(utMallocWithCheck(sizeof(double)));
     *v = value != nullptr ? *static_cast<double const*>(value) : 0.0;
     return v;
 }
