@@ -126,14 +126,10 @@ vxArray* ElementTable::getProperty(std::size_t index, char const* name) const {
     if (prop == nullptr) {
         return nullptr;
     }
-    COSConversion const* conversion = COSTypeRepository::getRepository().getConversion(
-        anyTypeName(), prop->getDataType().getID());
-    if (conversion == nullptr) {
-        throwError(korva::kcos::NoConversion(prop->getDataType().getID().str()));
-    }
+    COSConversion const& conversion = detail::conversionFromAny(*prop);
     COSValue* value = prop->getValue(object);
     try {
-        vxArray* a = conversion->convert(*value);
+        vxArray* a = conversion.convert(*value);
         prop->releaseValue(value);
         return a;
     } catch (...) {
@@ -153,12 +149,8 @@ bool ElementTable::setProperty(std::size_t index, char const* name, vxArray cons
     if (prop == nullptr) {
         return false;
     }
-    COSConversion const* conversion = COSTypeRepository::getRepository().getConversion(
-        anyTypeName(), prop->getDataType().getID());
-    if (conversion == nullptr) {
-        throwError(korva::kcos::NoConversion(prop->getDataType().getID().str()));
-    }
-    prop->setValue(object, value == nullptr ? COSValue() : conversion->toValue(value));
+    COSConversion const& conversion = detail::conversionFromAny(*prop);
+    prop->setValue(object, value == nullptr ? COSValue() : conversion.toValue(value));
     return true;
 }
 
