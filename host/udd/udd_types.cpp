@@ -26,18 +26,18 @@ bool isRealScalar(vxArray const* a) noexcept {
     return numeric && !vxIsComplex(a) && a->get_number_of_elements() == 1;
 }
 
-// The value of a real numeric or logical scalar; a new Exception for any other array.
-double realScalar(UDDataType const& type, vxArray const* a) {
-    if (!isRealScalar(a)) {
-        fail(std::string("A value of class ") + vxGetClassName(a) +
-             " cannot be converted to the data type \"" + type.getName() + "\"");
-    }
-    return vxGetScalar(a);
-}
-
+// Throws a new Exception saying that a cannot be converted to type.
 [[noreturn]] void notConvertible(UDDataType const& type, vxArray const* a) {
     fail(std::string("A value of class ") + vxGetClassName(a) +
          " cannot be converted to the data type \"" + type.getName() + "\"");
+}
+
+// The value of a real numeric or logical scalar; a new Exception for any other array.
+double realScalar(UDDataType const& type, vxArray const* a) {
+    if (!isRealScalar(a)) {
+        notConvertible(type, a);
+    }
+    return vxGetScalar(a);
 }
 
 std::atomic<bool> interfaceTypeAvailable{true};
