@@ -4,10 +4,12 @@
 #include "kcos/kcos_internal.hpp"
 #include "pxsv/message_id.hpp"
 #include "ut/ut_alloc.hpp"
+#include "vx/vx_matrix.hpp"
 #include "vx/vx_object.hpp"
 
 #include <new>
 #include <string>
+#include <utility>
 
 namespace kcos {
 
@@ -156,16 +158,11 @@ bool ElementTable::setProperty(std::size_t index, char const* name, vxArray cons
 
 vxArray* detail::objectsToArray(COSClass const& cls, std::vector<COSInterfacePtr> const& objects) {
     std::size_t const dims[2] = {1, objects.size()};
-    vxArray* a = makeArray(cls, 2, dims, nullptr);
-    try {
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            omSetArrayElement(a, i, objects[i]);
-        }
-    } catch (...) {
-        vxDestroyArray(a);
-        throw;
+    matrix::unique_vxarray_ptr a(makeArray(cls, 2, dims, nullptr));
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        omSetArrayElement(a.get(), i, objects[i]);
     }
-    return a;
+    return matrix::to_korva(std::move(a));
 }
 
 std::vector<COSInterfacePtr> detail::arrayToObjects(vxArray const* a) {

@@ -8,6 +8,7 @@
 #include "udd/udd_vector.hpp"
 
 #include "ut/ut_alloc.hpp"
+#include "vx/vx_matrix.hpp"
 #include "vx/vx_object.hpp"
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 using udd::detail::fail;
 
@@ -344,23 +346,14 @@ void UDInterfaceVectorType::freeValue(void* value) const noexcept {
 vxArray* UDInterfaceVectorType::toKorva(void const* value) const {
     auto const* v = static_cast<Vector const*>(value);
     std::size_t const n = v != nullptr ? static_cast<std::size_t>(v->getSize()) : 0;
-    vxArray* cell = vxCreateCellMatrix(v != nullptr ? 1 : 0, n);
-    try {
-        UDInterfaceType* element = UDInterfaceType::getType();
-        for (std::size_t i = 0; i < n; ++i) {
-            vxArray* item = uddtConvertToKorva(element, v->get(static_cast<int>(i)));
-            try {
-                vxSetCell(cell, i, item);
-            } catch (...) {
-                vxDestroyArray(item);
-                throw;
-            }
-        }
-    } catch (...) {
-        vxDestroyArray(cell);
-        throw;
+    matrix::unique_vxarray_ptr cell(vxCreateCellMatrix(v != nullptr ? 1 : 0, n));
+    UDInterfaceType* element = UDInterfaceType::getType();
+    for (std::size_t i = 0; i < n; ++i) {
+        matrix::unique_vxarray_ptr item(uddtConvertToKorva(element, v->get(static_cast<int>(i))));
+        vxSetCell(cell.get(), i, item.get());
+        (void)item.release(); // the cell holds it now
     }
-    return cell;
+    return matrix::to_korva(std::move(cell));
 }
 
 void* UDInterfaceVectorType::fromKorva(vxArray const* a) const {
