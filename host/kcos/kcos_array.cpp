@@ -99,21 +99,13 @@ vxArray* makeArray(COSClass const& cls, std::size_t ndim, std::size_t const* dim
             throw std::bad_alloc();
         }
     }
-    auto* table = new ElementTable(cls, count);
+    vx::OpaqueObjectPtr<ElementTable> table(new ElementTable(cls, count));
     if (source != nullptr) {
         for (std::size_t i = 0; i < count && i < source->count(); ++i) {
             table->put(i, source->at(i));
         }
     }
-    vxArray* a = nullptr;
-    try {
-        a = vxCreateOpaqueArray(ndim, dims, table);
-    } catch (...) {
-        table->release();
-        throw;
-    }
-    table->release(); // the array holds it now
-    return a;
+    return vxCreateOpaqueArray(ndim, dims, table.get()); // the array holds its own reference
 }
 
 } // namespace
