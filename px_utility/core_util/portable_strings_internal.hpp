@@ -18,7 +18,8 @@ inline unsigned char pxuToLowerByte(char c) noexcept {
 // value, 0 only for the terminator): returns the difference of the first differing pair of
 // mapped values, 0 when equal. A null text counts as the empty text.
 template <class Map>
-int pxuCompareMappedBytes(char const* a, char const* b, std::size_t n, Map&& map) noexcept {
+constexpr int pxuCompareMappedBytes(char const* a, char const* b, std::size_t n,
+                                    Map&& map) noexcept {
     if (a == nullptr) {
         a = "";
     }

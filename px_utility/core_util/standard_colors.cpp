@@ -2,6 +2,7 @@
 #include "px_utility/core_util/standard_colors.hpp"
 
 #include "px_utility/core_util/once_fill_internal.hpp"
+#include "px_utility/core_util/portable_strings_internal.hpp"
 
 #include "ut/ut_print.hpp"
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -69,13 +71,7 @@ constexpr unsigned char foldByte(char c) noexcept {
 
 // _stricmp: the difference of the first differing pair of folded bytes, 0 when equal.
 constexpr int compareFolded(char const* a, char const* b) noexcept {
-    for (;; ++a, ++b) {
-        int const ca = foldByte(*a);
-        int const cb = foldByte(*b);
-        if (ca != cb || ca == 0) {
-            return ca - cb;
-        }
-    }
+    return pxuCompareMappedBytes(a, b, SIZE_MAX, foldByte);
 }
 
 constexpr bool inMapOrder() noexcept {
