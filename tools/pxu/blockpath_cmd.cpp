@@ -71,10 +71,7 @@ void addNoModel(CLI::App& cmd, Flags& flags, char const* help) {
 }
 
 void runParse(CLI::App const& cmd, Flags const& flags) {
-    std::vector<std::string> texts = pxu_tool::verbatimArguments(cmd);
-    if (texts.empty()) {
-        texts = pxu_tool::readLines(std::cin);
-    }
+    std::vector<std::string> const texts = pxu_tool::verbatimArgumentsOrLines(cmd);
     bool first = true;
     for (std::string const& text : texts) {
         PXBlockPath const p(pxsvString(pxu_tool::toWide(text)), !flags.noModel);

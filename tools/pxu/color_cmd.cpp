@@ -19,12 +19,6 @@ char const kNames[] = "black, white, red, green, blue, yellow, magenta, cyan, gr
                       "paleyellow, darkSalmon, blueViolet, lightSeaGreen, darkYellow, darkMagenta";
 char const kCodes[] = "0 to 22, or one of the codes 30, 33, 69, 137, 205, 273, 341, 409";
 
-// The texts of a command: its arguments taken as typed, or one per line of standard input.
-std::vector<std::string> inputs(CLI::App const& cmd) {
-    std::vector<std::string> texts = pxu_tool::verbatimArguments(cmd);
-    return texts.empty() ? pxu_tool::readLines(std::cin) : texts;
-}
-
 std::string rgbText(Color_tag const* c) {
     return "(" + pxu_tool::doubleText(c->red) + ", " + pxu_tool::doubleText(c->green) + ", " +
            pxu_tool::doubleText(c->blue) + ")";
@@ -56,7 +50,7 @@ struct Flags {
 };
 
 void runName(CLI::App const& cmd, Flags const& flags) {
-    for (std::string const& name : inputs(cmd)) {
+    for (std::string const& name : pxu_tool::verbatimArgumentsOrLines(cmd)) {
         int const index = pxuStandardColorIndexOfName(name.c_str());
         if (index < 0) {
             throw pxu_tool::Failure("pxu: unknown colour name '" + pxu_tool::excerpt(name) +
@@ -78,7 +72,7 @@ void setupName(CLI::App& family) {
 }
 
 void runIndex(CLI::App const& cmd, Flags const& flags) {
-    for (std::string const& text : inputs(cmd)) {
+    for (std::string const& text : pxu_tool::verbatimArgumentsOrLines(cmd)) {
         int const code =
             static_cast<int>(pxu_tool::parseWholeNumber(text, "colour index", INT_MIN, INT_MAX));
         int const index = pxuStandardColorIndexOfCode(code);
@@ -101,7 +95,7 @@ void setupIndex(CLI::App& family) {
 }
 
 void runText(CLI::App const& cmd, Flags const& flags) {
-    for (std::string const& text : inputs(cmd)) {
+    for (std::string const& text : pxu_tool::verbatimArgumentsOrLines(cmd)) {
         PXColor* color = pxuStringToColor(text.c_str(), flags.blackIfUnknown);
         if (color == nullptr) {
             throw pxu_tool::Failure("pxu: not a colour: '" + pxu_tool::excerpt(text) +

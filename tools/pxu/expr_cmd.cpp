@@ -109,10 +109,7 @@ void addTextsAndFlags(CLI::App& sub, Options& opts, bool wideVariant, char const
 template <typename Run> void onTexts(CLI::App& sub, std::shared_ptr<Options> const& opts, Run run) {
     CLI::App* const self = &sub;
     sub.callback([self, opts, run] {
-        opts->texts = pxu_tool::verbatimArguments(*self);
-        if (opts->texts.empty()) {
-            opts->texts = pxu_tool::readLines(std::cin);
-        }
+        opts->texts = pxu_tool::verbatimArgumentsOrLines(*self);
         run(*opts);
     });
 }

@@ -17,10 +17,7 @@ struct Options {
 };
 
 void run(CLI::App const& app, Options const& opts) {
-    std::vector<std::string> names = pxu_tool::verbatimArguments(app);
-    if (names.empty()) {
-        names = pxu_tool::readLines(std::cin);
-    }
+    std::vector<std::string> names = pxu_tool::verbatimArgumentsOrLines(app);
     pxu::KVStructFieldNameUtil::getUniqueMangledNames(names, opts.prefix);
     if (opts.json) {
         pxu_tool::printJson({{"names", names}});

@@ -34,10 +34,7 @@ struct TextArgs {
     CLI::App const* cmd = nullptr;
     bool json = false;
 
-    std::vector<std::string> inputs() const {
-        std::vector<std::string> texts = pxu_tool::verbatimArguments(*cmd);
-        return texts.empty() ? pxu_tool::readLines(std::cin) : texts;
-    }
+    std::vector<std::string> inputs() const { return pxu_tool::verbatimArgumentsOrLines(*cmd); }
 };
 
 std::shared_ptr<TextArgs> addTextArgs(CLI::App& cmd, char const* jsonHelp) {

@@ -3,6 +3,7 @@
 
 #include "command.hpp"
 
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,13 @@ inline std::vector<std::string> verbatimArguments(CLI::App const& sub) {
         }
     }
     return args;
+}
+
+// The texts of a subcommand: its free arguments as verbatimArguments takes them, or, when there
+// are none, one per line of standard input (readLines).
+inline std::vector<std::string> verbatimArgumentsOrLines(CLI::App const& sub) {
+    std::vector<std::string> texts = verbatimArguments(sub);
+    return texts.empty() ? readLines(std::cin) : texts;
 }
 
 // A subcommand of verbatim arguments and the options its flags fill (shared with its callback).
