@@ -29,6 +29,7 @@ using pxu::testing::ByteStream;
 using pxu::testing::foldedDigest;
 using pxu::testing::makeUddObject;
 using pxu::testing::own;
+using pxu::testing::thrownItems;
 using pxu::testing::UddHandle;
 using pxu::testing::uddTestClasses;
 
@@ -227,16 +228,6 @@ TEST(ChecksumUdd, UnreadablePropertyFeedsNothing) {
         EXPECT_EQ(foldedDigest(p.get(), PX_UDD_CHECKSUM_DEFAULT), q.digest());
     }
     EXPECT_TRUE(leaks.unchanged());
-}
-
-// The host exception's (identifier, message), or empty items when op throws none.
-template <class Op> pxu::testing::DiagnosticItems thrownItems(Op&& op) {
-    try {
-        op();
-    } catch (pxsv::DiagnosticException const& e) {
-        return pxu::testing::itemsOf(e.diagnostic());
-    }
-    return {};
 }
 
 // A UDD exception thrown deep inside reaches the caller as the host exception with its message;
