@@ -5,8 +5,7 @@
 
 #include "px_utility/core_util/standard_colors.hpp"
 
-#include <boost/lexical_cast.hpp>
-#include <boost/regex.hpp>
+#include "support/color_model.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -16,27 +15,8 @@
 
 namespace {
 
+using pxu::testing::definedBracketColor;
 using pxu_fuzz::check;
-
-// The definition, without the library's shortcuts.
-bool definedBracketColor(std::string const& text, double (&rgb)[3]) {
-    static boost::regex const pattern(R"(^\s*\[\s*(\d*(\.\d+)?)[^\d.]+(\d*(\.\d+)?)[^\d.]+)"
-                                      R"((\d*(\.\d+)?)([^\d.]+(\d*(\.\d+)?))?\s*\]\s*$)",
-                                      boost::regex::perl);
-    boost::smatch m;
-    try {
-        if (!boost::regex_match(text, m, pattern)) {
-            return false;
-        }
-        for (int i = 0; i < 3; ++i) {
-            double const v = boost::lexical_cast<double>(m[1 + 2 * i].str());
-            rgb[i] = v <= 0 ? 0 : v >= 1 ? 1 : v;
-        }
-    } catch (std::exception const&) {
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -49,12 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     if (pxuStandardColorIndexOfName(c) >= 0) {
         check(color != nullptr && color->getColorPtr() == pxuGetStandardColorPtr(c));
     } else if (seen.size() <= 512) {
-        double rgb[3];
+        Color_tag rgb{};
         bool const defined = definedBracketColor(seen, rgb);
         check(defined == (color != nullptr));
         if (defined) {
             Color_tag const* got = color->getColorPtr();
-            check(got->red == rgb[0] && got->green == rgb[1] && got->blue == rgb[2]);
+            check(got->red == rgb.red && got->green == rgb.green && got->blue == rgb.blue);
         }
     }
     PXColor* black = pxuStringToColor(c, true);

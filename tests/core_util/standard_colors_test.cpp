@@ -2,12 +2,10 @@
 #include "px_utility/core_util/standard_colors.hpp"
 
 #include "support/capture.hpp"
+#include "support/color_model.hpp"
 #include "support/fault_injection.hpp"
 
 #include "ut/ut_fault.hpp"
-
-#include <boost/lexical_cast.hpp>
-#include <boost/regex.hpp>
 
 #include <gtest/gtest.h>
 
@@ -291,32 +289,9 @@ TEST_F(StandardColors, StringToColor) {
     EXPECT_EQ(pxuStringToColor(nullptr, false), nullptr);
 }
 
-// Bracket text as defined: the whole text matched against the pattern, the first three numbers
-// read with boost::lexical_cast and limited to [0, 1].
-bool definedBracketColor(std::string const& text, Color_tag& rgb) {
-    static boost::regex const pattern(
-        R"(^\s*\[\s*(\d*(\.\d+)?)[^\d.]+(\d*(\.\d+)?)[^\d.]+(\d*(\.\d+)?)([^\d.]+(\d*(\.\d+)?))?\s*\]\s*$)",
-        boost::regex::perl);
-    boost::smatch m;
-    if (!boost::regex_match(text, m, pattern)) {
-        return false;
-    }
-    double v[3];
-    for (int i = 0; i < 3; ++i) {
-        try {
-            v[i] = boost::lexical_cast<double>(m[1 + 2 * i].str());
-        } catch (boost::bad_lexical_cast const&) {
-            return false;
-        }
-        v[i] = v[i] <= 0 ? 0 : v[i] >= 1 ? 1 : v[i];
-    }
-    rgb = {v[0], v[1], v[2]};
-    return true;
-}
-
 void expectAsDefined(std::string const& text) {
     Color_tag expected{};
-    bool const isColor = definedBracketColor(text, expected);
+    bool const isColor = pxu::testing::definedBracketColor(text, expected);
     PXColor* got = pxuStringToColor(text.c_str(), false);
     ASSERT_EQ(got != nullptr, isColor) << "<" << text << ">";
     if (got != nullptr) {
