@@ -3,6 +3,7 @@
 #include "px_utility/core_util/block_path_util.hpp"
 
 #include "support/block_path_peer.hpp"
+#include "support/threads.hpp"
 
 #include "sv/install_root.hpp"
 #include "ut/ut_alloc.hpp"
@@ -10,9 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -50,26 +49,9 @@ Roots fetchRoots() {
 TEST(BlockPathRoots, ConcurrentFirstCallsBuildEachRootOnce) {
     std::size_t const before = ut::fault::liveAllocations();
     constexpr int kThreads = 8;
-    std::atomic<int> ready{0};
-    std::atomic<bool> go{false};
     std::vector<Roots> seen(kThreads);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&, i] {
-            ready.fetch_add(1);
-            while (!go.load()) {
-                std::this_thread::yield();
-            }
-            seen[static_cast<std::size_t>(i)] = fetchRoots();
-        });
-    }
-    while (ready.load() != kThreads) {
-        std::this_thread::yield();
-    }
-    go.store(true);
-    for (std::thread& t : threads) {
-        t.join();
-    }
+    pxu::testing::onThreads(kThreads,
+                            [&](int i) { seen[static_cast<std::size_t>(i)] = fetchRoots(); });
     Roots const main = fetchRoots();
     for (Roots const& r : seen) {
         EXPECT_EQ(r.toolbox, main.toolbox);

@@ -3,38 +3,21 @@
 // process of its own), so the fills below are first uses.
 #include "px_utility/core_util/standard_colors.hpp"
 
+#include "support/threads.hpp"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace {
 
-constexpr int kThreads = 8;
+using pxu::testing::onThreads;
 
-// Runs body(i) on kThreads threads released together.
-template <class Body> void onThreads(Body body) {
-    std::atomic<int> waiting{kThreads};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&, i] {
-            waiting.fetch_sub(1);
-            while (waiting.load() > 0) {
-                std::this_thread::yield();
-            }
-            body(i);
-        });
-    }
-    for (std::thread& t : threads) {
-        t.join();
-    }
-}
+constexpr int kThreads = 8;
 
 TEST(ColorFirstUse, OneCache) {
     PXColorCache* seen[kThreads] = {};
-    onThreads([&](int i) { seen[i] = PXColorCache::getInstance(); });
+    onThreads(kThreads, [&](int i) { seen[i] = PXColorCache::getInstance(); });
     for (PXColorCache* cache : seen) {
         EXPECT_EQ(cache, PXColorCache::gInstance);
     }
@@ -45,7 +28,7 @@ TEST(ColorFirstUse, OneMap) {
     Color_tag const* byName[kThreads] = {};
     Color_tag const* byIndex[kThreads] = {};
     std::string text[kThreads];
-    onThreads([&](int i) {
+    onThreads(kThreads, [&](int i) {
         byName[i] = pxuGetStandardColorPtr(i % 2 == 0 ? "cyan" : "CYAN");
         byIndex[i] = pxuGetStandardColorPtr(273);
         text[i] = pxuColorToString(byName[i], i % 2 == 0);
@@ -65,7 +48,7 @@ TEST(ColorFirstUse, OnePattern) {
     char const* const texts[] = {"[1., 0, 0]", "[-0.5, 0.2, 0.3]", "[0.5, 0.5, 0.5, 0.5, 0.5]",
                                  "[,,,]x"};
     bool allNull[kThreads] = {};
-    onThreads([&](int i) {
+    onThreads(kThreads, [&](int i) {
         bool ok = true;
         for (int round = 0; round < 50; ++round) {
             for (char const* t : texts) {

@@ -1,13 +1,14 @@
 // Once-fills: one fill per process even from many threads, and a fill that throws is retried.
 #include "px_utility/core_util/once_fill_internal.hpp"
 
+#include "support/threads.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -51,34 +52,24 @@ TEST(OnceFill, ConcurrentFirstCallersFillOnceAfterFailures) {
         OnceFlag flag;
         std::vector<int> value;
         std::atomic<int> fills{0};
-        std::atomic<int> ready{0};
         std::atomic<int> sawValue{0};
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t) {
-            threads.emplace_back([&] {
-                ready.fetch_add(1);
-                while (ready.load() < kThreads) {
+        pxu::testing::onThreads(kThreads, [&](int) {
+            for (;;) {
+                try {
+                    callOnce(flag, [&] {
+                        if (fills.fetch_add(1) < throwing) {
+                            throw std::runtime_error("fill failed");
+                        }
+                        value.assign(3, 7);
+                    });
+                    break;
+                } catch (std::runtime_error const&) {
                 }
-                for (;;) {
-                    try {
-                        callOnce(flag, [&] {
-                            if (fills.fetch_add(1) < throwing) {
-                                throw std::runtime_error("fill failed");
-                            }
-                            value.assign(3, 7);
-                        });
-                        break;
-                    } catch (std::runtime_error const&) {
-                    }
-                }
-                if (value == std::vector<int>(3, 7)) {
-                    sawValue.fetch_add(1);
-                }
-            });
-        }
-        for (std::thread& t : threads) {
-            t.join();
-        }
+            }
+            if (value == std::vector<int>(3, 7)) {
+                sawValue.fetch_add(1);
+            }
+        });
         EXPECT_EQ(fills.load(), throwing + 1);
         EXPECT_EQ(sawValue.load(), kThreads);
     }
