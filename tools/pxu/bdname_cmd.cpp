@@ -2,6 +2,7 @@
 // the comparison produced.
 #include "command.hpp"
 #include "verbatim_args.hpp"
+#include "warning_sink.hpp"
 
 #include "px_utility/feature/casesensitiveblockdiagramnames.hpp"
 
@@ -70,9 +71,9 @@ char const* modeName(bdcase::flag mode) {
 class Recorder {
 public:
     Recorder()
-        : warnings_(pxsv::setWarningSink([this](std::string_view id, std::string_view message) {
+        : warnings_([this](std::string_view id, std::string_view message) {
               events_.push_back({true, 0, std::string(id), std::string(message)});
-          })),
+          }),
           lines_(fl::log::set_line_sink([this](fl::log::line const& l) {
               if (l.logger == kLogger) {
                   events_.push_back({false, l.level, {}, l.text});
@@ -83,7 +84,6 @@ public:
     ~Recorder() {
         fl::log::set_level_mask(kLogger, 0);
         fl::log::set_line_sink(std::move(lines_));
-        pxsv::setWarningSink(std::move(warnings_));
     }
     Recorder(Recorder const&) = delete;
     Recorder& operator=(Recorder const&) = delete;
@@ -93,7 +93,7 @@ public:
 private:
     static constexpr char kLogger[] = "pxu::feature::bdcase";
     std::vector<Event> events_;
-    pxsv::WarningSink warnings_;
+    pxu_tool::ScopedWarningSink const warnings_; // put back after the line sink
     fl::log::line_sink lines_;
 };
 

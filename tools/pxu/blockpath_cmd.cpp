@@ -2,6 +2,7 @@
 // compare two paths under the block diagram name case mode.
 #include "command.hpp"
 #include "verbatim_args.hpp"
+#include "warning_sink.hpp"
 
 #include "px_utility/core_util/block_path_objects.hpp"
 #include "px_utility/feature/casesensitiveblockdiagramnames.hpp"
@@ -142,18 +143,17 @@ void runEqual(CLI::App const& cmd, Flags const& flags) {
     PXBlockPath const a(pxsvString(pxu_tool::toWide(args[0])), !flags.noModel);
     PXBlockPath const b(pxsvString(pxu_tool::toWide(args[1])), !flags.noModel);
     std::vector<std::pair<std::string, std::string>> warnings;
-    pxsv::WarningSink const previous =
-        pxsv::setWarningSink([&warnings](std::string_view id, std::string_view message) {
-            warnings.emplace_back(std::string(id), std::string(message));
-        });
     bool equal = false;
     bool same = false;
     {
+        pxu_tool::ScopedWarningSink const capture(
+            [&warnings](std::string_view id, std::string_view message) {
+                warnings.emplace_back(std::string(id), std::string(message));
+            });
         bdcase::FeatureFlagScopeGuard const guard(modeOf(flags.mode));
         equal = a.isEqual(b);
         same = a.isSameBlockDiagram(b);
     }
-    pxsv::setWarningSink(previous);
     if (flags.json) {
         nlohmann::json list = nlohmann::json::array();
         for (auto const& [id, message] : warnings) {
