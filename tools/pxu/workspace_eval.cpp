@@ -5,16 +5,9 @@
 
 #include "px_utility/core_util/kv_eval_util.hpp"
 
-#include "in/in_workspace.hpp"
 #include "vx/vx.hpp"
 
 namespace pxu_tool {
-
-Workspace::Workspace() : ws(in::createWorkspace("pxu eval")) {}
-
-Workspace::~Workspace() {
-    in::destroyWorkspace(ws);
-}
 
 Results::Results(int n) : asked(n), arrays(static_cast<std::size_t>(n > 0 ? n : 1), nullptr) {}
 

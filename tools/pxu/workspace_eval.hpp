@@ -1,6 +1,8 @@
 // pxu evaluation: expression text evaluated in a fresh workspace (pxu eval, pxu checksum).
 #pragma once
 
+#include "workspace.hpp"
+
 #include <string>
 #include <vector>
 
@@ -9,14 +11,9 @@ struct vxArray_tag;
 
 namespace pxu_tool {
 
-// The fresh workspace of one run, destroyed with it.
-struct Workspace {
-    Workspace();
-    ~Workspace();
-    Workspace(Workspace const&) = delete;
-    Workspace& operator=(Workspace const&) = delete;
-
-    inWorkSpace_tag* const ws;
+// The fresh workspace of one run (pxu_model's Workspace), destroyed with it.
+struct Workspace : pxu_model::Workspace {
+    Workspace() : pxu_model::Workspace("pxu eval") {}
 };
 
 // The results of one evaluation, destroyed with it: `asked` outputs, at least one place.

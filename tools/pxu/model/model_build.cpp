@@ -1,15 +1,16 @@
 // Reference model: feeding a model file's items to a detail record, one add helper per item.
 #include "model_file.hpp"
+#include "workspace.hpp"
 
 #include "px_utility/core_util/kv_eval_util.hpp"
 
-#include "in/in_workspace.hpp"
 #include "pxsv/conversion.hpp"
 #include "pxsv/diagnostic.hpp"
 #include "vx/vx.hpp"
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 
 namespace pxu_model {
@@ -95,19 +96,6 @@ std::string hexText(std::vector<unsigned char> const& bytes) {
     return out;
 }
 
-// The fresh workspace the array expressions of one build are evaluated in.
-struct Workspace {
-    inWorkSpace_tag* ws = nullptr;
-    Workspace() = default;
-    Workspace(Workspace const&) = delete;
-    Workspace& operator=(Workspace const&) = delete;
-    ~Workspace() {
-        if (ws != nullptr) {
-            in::destroyWorkspace(ws);
-        }
-    }
-};
-
 class Builder {
 public:
     Builder(ModelFile const& file, ModelContext& context, BuildOptions const& options)
@@ -131,12 +119,12 @@ private:
     }
 
     matrix::unique_vxarray_ptr evaluate(ItemSpec const& s) {
-        if (workspace_.ws == nullptr) {
-            workspace_.ws = in::createWorkspace("pxu checksum");
+        if (!workspace_) {
+            workspace_.emplace("pxu checksum");
         }
         vxArray* out = nullptr;
-        pxsvDiagnosticImpl* const d =
-            pxu::KVEvalUtil::EvalKorvaExpressionInDesiredWS(s.text.c_str(), workspace_.ws, 1, &out);
+        pxsvDiagnosticImpl* const d = pxu::KVEvalUtil::EvalKorvaExpressionInDesiredWS(
+            s.text.c_str(), workspace_->ws, 1, &out);
         if (d != nullptr) {
             std::string const text = pxsvDiagnosticToString(d);
             pxsvDiscardDiagnostic(d);
@@ -249,7 +237,7 @@ private:
     ModelFile const& file_;
     ModelContext& context_;
     BuildOptions const& options_;
-    Workspace workspace_;
+    std::optional<Workspace> workspace_; // made when the first array item is evaluated
 };
 
 void Builder::addArray(pxChecksumInfoRec& rec, ItemSpec const& s, vxArray const* array,

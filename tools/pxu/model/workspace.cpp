@@ -1,0 +1,14 @@
+// Reference model: a fresh host workspace for evaluating expression texts.
+#include "workspace.hpp"
+
+#include "in/in_workspace.hpp"
+
+namespace pxu_model {
+
+Workspace::Workspace(std::string const& name) : ws(in::createWorkspace(name)) {}
+
+Workspace::~Workspace() {
+    in::destroyWorkspace(ws);
+}
+
+} // namespace pxu_model
