@@ -4,6 +4,7 @@
 
 #include "bench_support.hpp"
 #include "support/checksum_stream.hpp"
+#include "support/vx_testing.hpp"
 
 #include "vx/vx.hpp"
 
@@ -16,10 +17,7 @@ namespace {
 
 using pxu::testing::ByteStream;
 using pxu::testing::foldedDigest;
-
-vx::ArrayPtr own(vxArray* a) {
-    return vx::ArrayPtr(a, false);
-}
+using pxu::testing::own;
 
 pxChecksumValue md5(std::vector<unsigned char> const& bytes) {
     pxChecksumRec rec;
