@@ -2,7 +2,6 @@
 #include "model_diff.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -141,7 +140,7 @@ std::vector<DiffEntry> diffItems(std::vector<ItemView> const& a, std::vector<Ite
     };
     for (auto const& [ai, bj] : matches) {
         flushTo(ai, bj);
-        if (std::memcmp(&a[ai].digest, &b[bj].digest, sizeof(pxChecksumValue)) != 0) {
+        if (a[ai].digest != b[bj].digest) {
             out.push_back({DiffEntry::kChanged, ai, bj});
         }
         i = ai + 1;
