@@ -77,21 +77,21 @@ private:
         fail(where + ": " + what);
     }
 
-    static std::string textOf(json const& j, char const* key, std::string const& where,
-                              Reader const& r, bool required = true) {
+    std::string textOf(json const& j, char const* key, std::string const& where,
+                       bool required = true) const {
         auto it = j.find(key);
         if (it == j.end()) {
             if (required) {
-                r.failAt(where, std::string("\"") + key + "\" is missing");
+                failAt(where, std::string("\"") + key + "\" is missing");
             }
             return std::string();
         }
         if (!it->is_string()) {
-            r.failAt(where, std::string("\"") + key + "\" must be a text");
+            failAt(where, std::string("\"") + key + "\" must be a text");
         }
         std::string const& s = it->get_ref<std::string const&>();
         if (s.find('\0') != std::string::npos) {
-            r.failAt(where, std::string("\"") + key + "\" holds a NUL character");
+            failAt(where, std::string("\"") + key + "\" holds a NUL character");
         }
         return s;
     }
@@ -168,10 +168,10 @@ private:
         Model& model = file_.model;
         eachEntry(root, "blocks", [&](json const& j, std::string const& where) {
             PXBlock& b = model.blocks.emplace_back();
-            b.id = textOf(j, "id", where, *this);
-            b.handle = wideOf(textOf(j, "handle", where, *this, false), where);
-            b.path = wideOf(textOf(j, "path", where, *this, false), where);
-            std::string const name = textOf(j, "name", where, *this, false);
+            b.id = textOf(j, "id", where);
+            b.handle = wideOf(textOf(j, "handle", where, false), where);
+            b.path = wideOf(textOf(j, "path", where, false), where);
+            std::string const name = textOf(j, "name", where, false);
             b.name = pxsvString(wideOf(name.empty() ? b.id : name, where));
             if (b.handle.empty()) {
                 b.handle = wideOf(b.id, where);
@@ -184,13 +184,13 @@ private:
         });
         eachEntry(root, "ports", [&](json const& j, std::string const& where) {
             pxPort& p = model.ports.emplace_back();
-            p.id = textOf(j, "id", where, *this);
-            p.handle = textOf(j, "handle", where, *this, false);
+            p.id = textOf(j, "id", where);
+            p.handle = textOf(j, "handle", where, false);
             if (p.handle.empty()) {
                 p.handle = p.id;
             }
-            p.before = wideOf(textOf(j, "before", where, *this, false), where);
-            p.after = wideOf(textOf(j, "after", where, *this, false), where);
+            p.before = wideOf(textOf(j, "before", where, false), where);
+            p.after = wideOf(textOf(j, "after", where, false), where);
             p.named = flagOf(j, "named", true, where);
             if (auto it = j.find("number"); it != j.end()) {
                 p.number = intOf(*it, "\"number\"", where);
@@ -199,8 +199,8 @@ private:
         });
         eachEntry(root, "compiledDiagrams", [&](json const& j, std::string const& where) {
             PXCompBD& c = model.compiledDiagrams.emplace_back();
-            c.id = textOf(j, "id", where, *this);
-            c.handle = textOf(j, "handle", where, *this, false);
+            c.id = textOf(j, "id", where);
+            c.handle = textOf(j, "handle", where, false);
             if (c.handle.empty()) {
                 c.handle = c.id;
             }
@@ -208,11 +208,11 @@ private:
         });
         eachEntry(root, "callGraphNodes", [&](json const& j, std::string const& where) {
             PxFcnCallMgr::PxCallGraphNode& n = model.callGraphNodes.emplace_back();
-            n.id = textOf(j, "id", where, *this);
-            std::string const name = textOf(j, "name", where, *this, false);
+            n.id = textOf(j, "id", where);
+            std::string const name = textOf(j, "name", where, false);
             n.name = pxsvString(wideOf(name.empty() ? n.id : name, where));
             n.handlesBlockers = flagOf(j, "handlesBlockers", false, where);
-            n.failWith = textOf(j, "failWith", where, *this, false);
+            n.failWith = textOf(j, "failWith", where, false);
             claim(n.id, where, &n, 'n');
         });
     }
@@ -235,8 +235,8 @@ private:
             failAt(prefix,
                    "checksums are nested deeper than " + std::to_string(kMaxNesting) + " levels");
         }
-        spec.system = wideOf(
-            textOf(j, "system", prefix.empty() ? "the model" : prefix, *this, false), prefix);
+        spec.system =
+            wideOf(textOf(j, "system", prefix.empty() ? "the model" : prefix, false), prefix);
         auto it = j.find("items");
         if (it == j.end()) {
             return;
@@ -289,7 +289,7 @@ private:
         }
         readDescription(j, s);
         char kind = 0;
-        void const* const o = object(textOf(j, "object", s.where, *this), "bpc", s.where, &kind);
+        void const* const o = object(textOf(j, "object", s.where), "bpc", s.where, &kind);
         if (kind == 'b') {
             s.block = static_cast<PXBlock const*>(o);
         } else if (kind == 'p') {
@@ -304,16 +304,16 @@ private:
             s.number = doubleOf(v, s.where);
         } else if (key == "text") {
             s.kind = ItemSpec::kText;
-            s.text = textOf(j, "text", s.where, *this);
+            s.text = textOf(j, "text", s.where);
         } else if (key == "wtext") {
             s.kind = ItemSpec::kWideText;
-            s.wide = wideOf(textOf(j, "wtext", s.where, *this), s.where);
+            s.wide = wideOf(textOf(j, "wtext", s.where), s.where);
         } else if (key == "bytes") {
             s.kind = ItemSpec::kBytes;
-            s.bytes = hexOf(textOf(j, "bytes", s.where, *this), s.where);
+            s.bytes = hexOf(textOf(j, "bytes", s.where), s.where);
         } else if (key == "array") {
             s.kind = ItemSpec::kArray;
-            s.text = textOf(j, "array", s.where, *this);
+            s.text = textOf(j, "array", s.where);
         } else {
             s.kind = ItemSpec::kChecksum;
             if (!v.is_object()) {
@@ -412,13 +412,13 @@ private:
             s.blockerType = static_cast<pxReuseBlockerType>(intOf(t, "\"blocker\"", s.where));
         }
         char kind = 0;
-        s.block = static_cast<PXBlock const*>(
-            object(textOf(j, "block", s.where, *this), "b", s.where, &kind));
-        s.wide = wideOf(textOf(j, "text", s.where, *this, false), s.where);
+        s.block =
+            static_cast<PXBlock const*>(object(textOf(j, "block", s.where), "b", s.where, &kind));
+        s.wide = wideOf(textOf(j, "text", s.where, false), s.where);
         if (j.contains("node")) {
             s.kind = ItemSpec::kCallGraphBlocker;
             s.node = static_cast<PxFcnCallMgr::PxCallGraphNode*>(
-                const_cast<void*>(object(textOf(j, "node", s.where, *this), "n", s.where, &kind)));
+                const_cast<void*>(object(textOf(j, "node", s.where), "n", s.where, &kind)));
             if (!s.wide.empty()) {
                 failAt(s.where, "a call-graph blocker takes no \"text\"");
             }
