@@ -174,8 +174,12 @@ private:
             view.value = hexText(s.bytes);
             break;
         case ItemSpec::kArray: {
-            matrix::unique_vxarray_ptr const array = evaluate(s);
-            addArray(rec, s, array.get(), &alone);
+            matrix::unique_vxarray_ptr const value = evaluate(s);
+            vxArray const* const array = value.get();
+            withObject(s, [&](auto const* o) {
+                withArgs(s, [&](auto... a) { rec.addItem(o, array, id, a...); });
+            });
+            alone.addToChecksum(array);
             view.value = "array " + s.text;
             break;
         }
@@ -231,23 +235,11 @@ private:
         return out;
     }
 
-    void addArray(pxChecksumInfoRec& rec, ItemSpec const& s, vxArray const* array,
-                  pxChecksumRec* alone);
-
     ModelFile const& file_;
     ModelContext& context_;
     BuildOptions const& options_;
     std::optional<Workspace> workspace_; // made when the first array item is evaluated
 };
-
-void Builder::addArray(pxChecksumInfoRec& rec, ItemSpec const& s, vxArray const* array,
-                       pxChecksumRec* alone) {
-    Desc const id = static_cast<Desc>(s.description);
-    withObject(s, [&](auto const* o) {
-        withArgs(s, [&](auto... a) { rec.addItem(o, array, id, a...); });
-    });
-    alone->addToChecksum(array);
-}
 
 } // namespace
 
