@@ -1,6 +1,7 @@
 // Host arrays nested far deeper than a call stack could follow: building, deep copies,
 // unsharing and destruction walk the levels with work lists of their own.
 #include "support/fault_injection.hpp"
+#include "support/vx_fault_fixture.hpp"
 #include "support/vx_testing.hpp"
 #include "ut/ut_fault.hpp"
 #include "vx/vx.hpp"
@@ -140,13 +141,7 @@ TEST(VxDeep, MillionLevelsBuildCopyUnshareAndDestroyCompletely) {
     EXPECT_TRUE(leaks.unchanged());
 }
 
-class VxDeepFault : public ::testing::Test {
-protected:
-    void SetUp() override {
-        pxu::testing::registerLiveCounter("host array data blocks", &vx::liveDataBlockCount);
-    }
-    void TearDown() override { ut::fault::disarm(); }
-};
+using VxDeepFault = pxu::testing::VxFault;
 
 TEST_F(VxDeepFault, CopiesThatFailHalfWayLeaveNothingAndTheSourceWhole) {
     // Deep enough that a failure can strike inside the work list as well as at every level.

@@ -1,5 +1,6 @@
 // Host arrays under allocation failure: every creator, copy and write fails cleanly.
 #include "support/fault_injection.hpp"
+#include "support/vx_fault_fixture.hpp"
 #include "support/vx_testing.hpp"
 #include "ut/ut_alloc.hpp"
 #include "ut/ut_fault.hpp"
@@ -16,14 +17,7 @@ namespace {
 
 using pxu::testing::forEachAllocationFailure;
 using pxu::testing::RecordingObject;
-
-class VxFault : public ::testing::Test {
-protected:
-    void SetUp() override {
-        pxu::testing::registerLiveCounter("host array data blocks", &vx::liveDataBlockCount);
-    }
-    void TearDown() override { ut::fault::disarm(); }
-};
+using pxu::testing::VxFault;
 
 // A structure holding a cell with a row and a text, and a sparse matrix.
 vxArray* nested() {
