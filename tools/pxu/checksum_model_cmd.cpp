@@ -2,6 +2,7 @@
 // shows its details, and explains which items make two checksums differ.
 #include "checksum_model_cmd.hpp"
 
+#include "array_text.hpp"
 #include "command.hpp"
 
 #include "model_diff.hpp"
@@ -74,14 +75,6 @@ std::string handleOf(pxChecksumInfoContext const& context, checksumItem const& i
         break;
     }
     return std::string();
-}
-
-std::string sizeText(vxArray const* a) {
-    std::string out;
-    for (std::size_t i = 0; i < vxGetNumberOfDimensions(a); ++i) {
-        out += (i == 0 ? "" : "x") + std::to_string(vxGetDimensions(a)[i]);
-    }
-    return out;
 }
 
 // The table text of a saved value.

@@ -1,5 +1,6 @@
 // pxu eval: evaluates an expression in a fresh workspace through the library's host evaluation
 // and shows the results.
+#include "array_text.hpp"
 #include "command.hpp"
 #include "verbatim_args.hpp"
 #include "workspace_eval.hpp"
@@ -18,6 +19,7 @@
 namespace {
 
 using pxu_tool::Results;
+using pxu_tool::sizeText;
 using pxu_tool::Workspace;
 
 // Most results one run may ask for: the places are allocated before the evaluation.
@@ -35,14 +37,6 @@ struct Options {
 std::vector<std::size_t> dimsOf(vxArray const* a) {
     std::size_t const* d = vxGetDimensions(a);
     return std::vector<std::size_t>(d, d + vxGetNumberOfDimensions(a));
-}
-
-std::string sizeText(vxArray const* a) {
-    std::string out;
-    for (std::size_t e : dimsOf(a)) {
-        out += (out.empty() ? "" : "x") + std::to_string(e);
-    }
-    return out;
 }
 
 // Element k of a numeric or logical array as text: integers exactly, floating values in their
