@@ -128,11 +128,6 @@ TEST(PxuEval, EvaluationFailuresExitWithOne) {
     }
 }
 
-// The documented indentation of a display line: two spaces per level, "<N> " past 50 levels.
-std::string treeIndent(std::size_t depth) {
-    return depth <= 50 ? std::string(2 * depth, ' ') : "<" + std::to_string(depth) + "> ";
-}
-
 TEST(PxuEval, DeepValuesAreCopiedShownAndConvertedWithoutRecursion) {
     // Built by one assignment, copied privately by the evaluation, shown, and destroyed at the
     // end, none of it by recursion: 200,000 levels of structures, and cells and structures in

@@ -285,11 +285,6 @@ TEST(PxuSplit, RefusedTexts) {
 
 // ---- pxu parse ------------------------------------------------------------------------------
 
-// The documented indentation of a tree line: two spaces per level, "<N> " past 50 levels.
-std::string treeIndent(std::size_t depth) {
-    return depth <= 50 ? std::string(2 * depth, ' ') : "<" + std::to_string(depth) + "> ";
-}
-
 TEST(PxuParse, DeepTreesPrintInSpaceLinearInTheirSize) {
     // s.a.a...a: a chain of field references, each one level deeper than the last.
     std::size_t const n = 20000;

@@ -49,6 +49,12 @@ inline std::string lines(std::string const& text, std::size_t n) {
     return out;
 }
 
+// The documented indentation of a line of a printed tree (pxu parse, pxu eval): two spaces per
+// level, "<N> " past 50 levels.
+inline std::string treeIndent(std::size_t depth) {
+    return depth <= 50 ? std::string(2 * depth, ' ') : "<" + std::to_string(depth) + "> ";
+}
+
 // A temporary file that is removed again.
 struct TempFile {
     std::string path;
