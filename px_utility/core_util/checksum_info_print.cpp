@@ -88,10 +88,8 @@ void printArrayHead(vxArray const* array) {
     pxPrintf("<CSDBG>  Start of PrintVxArray\n");
     pxPrintf("<CSDBG>  vxGetArrayType: ");
     vxClassID const classId = vxGetClassID(array);
-    auto const id = static_cast<std::uint32_t>(classId);
-    unsigned char const idBytes[4] = {
-        static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
-        static_cast<unsigned char>(id >> 16), static_cast<unsigned char>(id >> 24)};
+    unsigned char idBytes[4];
+    pxu::detail::storeLittleEndian(idBytes, static_cast<std::uint32_t>(classId), sizeof idBytes);
     printBytesLine(idBytes, sizeof idBytes);
     if (isNumericOrLogical(classId)) {
         bool const complexData = vxIsComplex(array) && vxGetImagData(array) != nullptr;

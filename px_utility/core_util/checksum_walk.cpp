@@ -22,19 +22,14 @@ std::size_t ChecksumObserver::bytesOf(ChecksumItem const& item, unsigned char* o
     if (n == 0) {
         return 0;
     }
-    auto littleEndian = [&](std::uint64_t v) {
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = static_cast<unsigned char>(v >> (8 * i));
-        }
-    };
     switch (item.kind) {
     case ChecksumItemKind::kClassId:
-        littleEndian(item.classId);
+        detail::storeLittleEndian(out, item.classId, n);
         break;
     case ChecksumItemKind::kDouble: {
         std::uint64_t bits;
         std::memcpy(&bits, &item.number, sizeof bits);
-        littleEndian(bits);
+        detail::storeLittleEndian(out, bits, n);
         break;
     }
     case ChecksumItemKind::kText:
@@ -62,17 +57,6 @@ std::size_t ChecksumObserver::bytesOf(ChecksumItem const& item, unsigned char* o
 namespace detail {
 
 namespace {
-
-// The low n bytes of v, low byte first (one store on a little-endian target).
-void storeLittleEndian(unsigned char* out, std::uint64_t v, int n) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(out, &v, static_cast<std::size_t>(n));
-#else
-    for (int i = 0; i < n; ++i) {
-        out[i] = static_cast<unsigned char>(v >> (8 * i));
-    }
-#endif
-}
 
 ChecksumItem itemOf(ChecksumItemKind kind, std::size_t size) {
     ChecksumItem item{};
