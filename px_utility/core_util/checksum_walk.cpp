@@ -65,10 +65,6 @@ ChecksumItem itemOf(ChecksumItemKind kind, std::size_t size) {
     return item;
 }
 
-bool isNumeric(vxClassID c) {
-    return c == vxLogicalClass || (c >= vxDoubleClass && c <= vxUint64Class);
-}
-
 // Whether an element of this class takes part in a kcos array's checksum, tested in this order:
 // enumerations do; classes without a package do not; then value objects, user data and block
 // paths (by class), and the classes of three packages (exact names) do.
@@ -429,7 +425,7 @@ void ChecksumWalk::kcosProperty(kcos::COSInterface* object, kcos::COSInterface* 
 
 void ChecksumWalk::enter(vxArray const* a) {
     vxClassID const c = vxGetClassID(a);
-    if (isNumeric(c)) {
+    if (isNumericClass(c)) {
         std::size_t const count = a->get_number_of_elements();
         void const* const imag = vxGetImagData(a); // null unless complex
         if (count == 1 && imag == nullptr) {
@@ -463,10 +459,7 @@ void ChecksumWalk::enter(vxArray const* a) {
     case vxCellClass:
     case vxStructClass:
     case vxObjectClass: {
-        std::size_t count = a->get_number_of_elements();
-        if (c != vxCellClass) {
-            count *= static_cast<std::size_t>(std::max(a->get_number_of_struct_fields(), 0));
-        }
+        std::size_t const count = containerSlots(a, c);
         if (count != 0) {
             auto const* slots = static_cast<vxArray const* const*>(vxGetData(a));
             stack_.emplace_back(SlotsFrame{slots, slots + count});
