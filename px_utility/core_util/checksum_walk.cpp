@@ -2,6 +2,7 @@
 #include "px_utility/core_util/checksum_walk_internal.hpp"
 
 #include "px_utility/core_util/px_data_prop_info.hpp"
+#include "px_utility/core_util/udd_diagnostic_internal.hpp"
 #include "px_utility/core_util/udd_helpers.hpp"
 
 #include "pxsv/diagnostic.hpp"
@@ -352,11 +353,7 @@ void ChecksumWalk::runConverting(std::size_t base) {
         if (!underUdd) {
             throw;
         }
-        pxsvDiagnosticImpl* d = pxsvCreateDiagnosticFromUDDException(e);
-        delete e;
-        if (d == nullptr) {
-            d = pxsvCreateOutOfMemoryDiagnostic();
-        }
+        pxsvDiagnosticImpl* const d = diagnosticFromUDDException(std::unique_ptr<Exception>(e));
         pxsvThrowIExceptionFromDiagnostic(d, nullptr);
     }
 }
