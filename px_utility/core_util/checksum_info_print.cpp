@@ -1,6 +1,7 @@
 // Model checksums: the "<CSDBG>" debug lines a detail record prints for each item.
 #include "px_utility/core_util/array_helpers.hpp"
 #include "px_utility/core_util/checksum_info.hpp"
+#include "px_utility/core_util/checksum_info_internal.hpp"
 #include "px_utility/core_util/checksum_walk_internal.hpp"
 
 #include "px_utility/core_util/udd_helpers.hpp"
@@ -17,7 +18,6 @@
 
 namespace pxu::detail {
 
-// "length = N", then " b" for every byte (unsigned decimal), with "; " after every 26th byte.
 std::string checksumBytesText(void const* bytes, std::size_t count) {
     std::ostringstream out;
     out << "length = " << count;

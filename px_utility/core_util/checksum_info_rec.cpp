@@ -1,5 +1,6 @@
 // Model checksums: the detail record's life, its saved items and the values it keeps.
 #include "px_utility/core_util/checksum_info.hpp"
+#include "px_utility/core_util/checksum_info_internal.hpp"
 
 #include "kcos/kcos_array.hpp"
 #include "pxsv/conversion.hpp"
@@ -12,11 +13,6 @@
 
 #include <sstream>
 #include <utility>
-
-namespace pxu::detail {
-// The bytes text of a range (checksum_info_print.cpp).
-std::string checksumBytesText(void const* bytes, std::size_t count);
-} // namespace pxu::detail
 
 namespace {
 

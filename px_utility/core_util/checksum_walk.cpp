@@ -151,15 +151,13 @@ void ChecksumFeeder::number(double value) {
 }
 
 void ChecksumFeeder::text(char const* text) {
-    if (observer_ == nullptr) {
-        rec_.addToChecksum(text);
-        return;
-    }
-    std::size_t const n = text == nullptr ? 0 : std::strlen(text);
     rec_.addToChecksum(text);
-    ChecksumItem item = itemOf(ChecksumItemKind::kText, n);
-    item.text = text == nullptr ? "" : text;
-    observer_->onItem(item);
+    if (observer_ != nullptr) {
+        std::size_t const n = text == nullptr ? 0 : std::strlen(text);
+        ChecksumItem item = itemOf(ChecksumItemKind::kText, n);
+        item.text = text == nullptr ? "" : text;
+        observer_->onItem(item);
+    }
 }
 
 void ChecksumFeeder::wideText(wchar_t const* text) {
