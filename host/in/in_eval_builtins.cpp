@@ -16,6 +16,8 @@ std::string nameOf(BuiltinCall const& c) {
     return std::string(c.name);
 }
 
+} // namespace
+
 void checkCounts(BuiltinCall const& c, std::size_t minIn, std::size_t maxIn, int maxOut) {
     if (c.args.size() < minIn) {
         fail(korva::in::NotEnoughInputs(nameOf(c)));
@@ -28,9 +30,11 @@ void checkCounts(BuiltinCall const& c, std::size_t minIn, std::size_t maxIn, int
     }
 }
 
-[[noreturn]] void badArgument(BuiltinCall const& c, char const* why) {
+void badArgument(BuiltinCall const& c, std::string const& why) {
     fail(korva::in::BadArgument(nameOf(c), why));
 }
+
+namespace {
 
 // The extents given as size arguments: none (1x1), n (n-by-n), a vector [m n ...] or several
 // scalars m, n, ...; integers, negative ones counting as 0.
@@ -93,7 +97,7 @@ void filled(BuiltinCall& c, double value, vxClassID defaultClass, bool anyNumeri
         bool const allowed = classArgument && (named == vxDoubleClass || named == vxSingleClass ||
                                                (anyNumericClass && isIntegerClass(named)));
         if (!allowed) {
-            fail(korva::in::BadArgument(nameOf(c), "\"" + text + "\" is not a class name here"));
+            badArgument(c, "\"" + text + "\" is not a class name here");
         }
         cls = named;
         --count;
@@ -271,7 +275,7 @@ void structFn(BuiltinCall& c) {
         }
         checkFieldName(name);
         if (!seen.insert(name).second) {
-            fail(korva::in::BadArgument(nameOf(c), "duplicate field name \"" + name + "\""));
+            badArgument(c, "duplicate field name \"" + name + "\"");
         }
         names.push_back(name);
         vxArray const* v = c.args[i + 1].get();

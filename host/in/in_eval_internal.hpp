@@ -195,6 +195,11 @@ struct BuiltinCall {
     Values& results;
 };
 using Builtin = void (*)(BuiltinCall& call);
+// Refuses a call with fewer than minIn or more than maxIn arguments (korva:in:NotEnoughInputs,
+// korva:in:TooManyInputs) or asking for more than maxOut results (korva:in:TooManyOutputs).
+void checkCounts(BuiltinCall const& call, std::size_t minIn, std::size_t maxIn, int maxOut);
+// Refuses an argument of the call: korva:in:BadArgument with the function's name and why.
+[[noreturn]] void badArgument(BuiltinCall const& call, std::string const& why);
 // complex(re, im) and sparse(i, j, v, m, n, nzmax) (in_eval_sparse_complex.cpp).
 void complexFn(BuiltinCall& call);
 void sparseFn(BuiltinCall& call);

@@ -13,22 +13,6 @@ namespace in::eval {
 
 namespace {
 
-[[noreturn]] void bad(BuiltinCall const& c, std::string const& why) {
-    fail(korva::in::BadArgument(std::string(c.name), why));
-}
-
-void checkCounts(BuiltinCall const& c, std::size_t minIn, std::size_t maxIn) {
-    if (c.args.size() < minIn) {
-        fail(korva::in::NotEnoughInputs(std::string(c.name)));
-    }
-    if (c.args.size() > maxIn) {
-        fail(korva::in::TooManyInputs(std::string(c.name)));
-    }
-    if (c.nargout > 1) {
-        fail(korva::in::TooManyOutputs(std::string(c.name)));
-    }
-}
-
 // a converted to class cls and, when it is a scalar, repeated to extents dims.
 ArrayPtr partOf(vxArray const* a, vxClassID cls, Dims const& dims) {
     ArrayPtr converted = convert(a, cls);
@@ -52,13 +36,13 @@ ArrayPtr partOf(vxArray const* a, vxClassID cls, Dims const& dims) {
 // the other's size) whose imaginary part is im (zero when absent). The parts are real numeric
 // arrays of one class, or one of them double (converted to the other's class).
 void complexFn(BuiltinCall& c) {
-    checkCounts(c, 1, 2);
+    checkCounts(c, 1, 2, 1);
     vxArray const* re = c.args[0].get();
     vxArray const* im = c.args.size() == 2 ? c.args[1].get() : nullptr;
     for (vxArray const* part : {re, im}) {
         if (part != nullptr &&
             (!isNumericClass(vxGetClassID(part)) || vxIsSparse(part) || vxIsComplex(part))) {
-            bad(c, "the parts must be real, full numeric arrays");
+            badArgument(c, "the parts must be real, full numeric arrays");
         }
     }
     vxClassID cls = vxGetClassID(re);
@@ -68,13 +52,13 @@ void complexFn(BuiltinCall& c) {
         if (cls == vxDoubleClass) {
             cls = other;
         } else if (other != vxDoubleClass && other != cls) {
-            bad(c, "the parts must be of one class, or one of them double");
+            badArgument(c, "the parts must be of one class, or one of them double");
         }
         Dims const imDims = dimsOf(im);
         if (re->get_number_of_elements() == 1) {
             dims = imDims;
         } else if (im->get_number_of_elements() != 1 && imDims != dims) {
-            bad(c, "the parts must have the same size, or one of them be a scalar");
+            badArgument(c, "the parts must have the same size, or one of them be a scalar");
         }
     }
     std::size_t const n = checkedCount(dims);
@@ -99,9 +83,9 @@ void complexFn(BuiltinCall& c) {
 // numeric classes are converted to double. nzmax (default: the stored count) is the capacity,
 // at least the stored count; every unused row index is 0.
 void sparseFn(BuiltinCall& c) {
-    checkCounts(c, 3, 6);
+    checkCounts(c, 3, 6, 1);
     if (c.args.size() == 4) {
-        bad(c, "give both sizes m and n");
+        badArgument(c, "give both sizes m and n");
     }
     vxArray const* const iArg = c.args[0].get();
     vxArray const* const jArg = c.args[1].get();
@@ -110,14 +94,15 @@ void sparseFn(BuiltinCall& c) {
     bool const logical = vClass == vxLogicalClass;
     if ((!logical && !isNumericClass(vClass)) || vxIsSparse(vArg) ||
         (vxIsComplex(vArg) && vClass != vxDoubleClass)) {
-        bad(c, "the values must be a full numeric or logical array (complex only as double)");
+        badArgument(c,
+                    "the values must be a full numeric or logical array (complex only as double)");
     }
     std::size_t count = 1;
     for (vxArray const* a : {iArg, jArg, vArg}) {
         std::size_t const k = a->get_number_of_elements();
         if (k != 1) {
             if (count != 1 && k != count) {
-                bad(c, "the indices and values must have the same count, or be scalars");
+                badArgument(c, "the indices and values must have the same count, or be scalars");
             }
             count = k;
         }
@@ -129,13 +114,13 @@ void sparseFn(BuiltinCall& c) {
     double const limit = static_cast<double>(maxEvalElements());
     auto integerOf = [&](vxArray const* a, std::size_t k, double lowest, char const* what) {
         if (!isDataClass(vxGetClassID(a)) || vxIsSparse(a) || vxIsComplex(a)) {
-            bad(c, std::string(what) + " must be real numbers");
+            badArgument(c, std::string(what) + " must be real numbers");
         }
         double const v = elementAsDouble(a, a->get_number_of_elements() == 1 ? 0 : k);
         if (!(v >= lowest) || v != std::floor(v) || v > limit) {
-            bad(c, std::string(what) + " must be integers from " +
-                       std::to_string(static_cast<int>(lowest)) + " to " +
-                       std::to_string(maxEvalElements()));
+            badArgument(c, std::string(what) + " must be integers from " +
+                               std::to_string(static_cast<int>(lowest)) + " to " +
+                               std::to_string(maxEvalElements()));
         }
         return static_cast<std::size_t>(v);
     };
@@ -164,10 +149,11 @@ void sparseFn(BuiltinCall& c) {
         m = integerOf(c.args[3].get(), 0, 0, "the sizes");
         n = integerOf(c.args[4].get(), 0, 0, "the sizes");
         if (c.args[3]->get_number_of_elements() != 1 || c.args[4]->get_number_of_elements() != 1) {
-            bad(c, "the sizes must be scalars");
+            badArgument(c, "the sizes must be scalars");
         }
         if (maxRow > m || maxColumn > n) {
-            bad(c, "an index exceeds the size " + std::to_string(m) + "x" + std::to_string(n));
+            badArgument(c,
+                        "an index exceeds the size " + std::to_string(m) + "x" + std::to_string(n));
         }
     }
     // Column by column, rows ascending; equal places are added up.
@@ -195,12 +181,12 @@ void sparseFn(BuiltinCall& c) {
     if (c.args.size() == 6) {
         vxArray const* a = c.args[5].get();
         if (a->get_number_of_elements() != 1) {
-            bad(c, "nzmax must be a scalar");
+            badArgument(c, "nzmax must be a scalar");
         }
         nzmax = integerOf(a, 0, 0, "nzmax");
         if (nzmax < stored.size()) {
-            bad(c, "nzmax " + std::to_string(nzmax) + " is less than the " +
-                       std::to_string(stored.size()) + " stored values");
+            badArgument(c, "nzmax " + std::to_string(nzmax) + " is less than the " +
+                               std::to_string(stored.size()) + " stored values");
         }
     }
     ArrayPtr out = adopt(logical ? vxCreateSparseLogicalMatrix(m, n, nzmax)

@@ -4,10 +4,12 @@
 #include "kcos/kcos_internal.hpp"
 #include "pxsv/message_id.hpp"
 #include "ut/ut_alloc.hpp"
+#include "vx/vx_matrix.hpp"
 #include "vx/vx_object.hpp"
 
 #include <new>
 #include <string>
+#include <utility>
 
 namespace kcos {
 
@@ -97,21 +99,13 @@ vxArray* makeArray(COSClass const& cls, std::size_t ndim, std::size_t const* dim
             throw std::bad_alloc();
         }
     }
-    auto* table = new ElementTable(cls, count);
+    vx::OpaqueObjectPtr<ElementTable> table(new ElementTable(cls, count));
     if (source != nullptr) {
         for (std::size_t i = 0; i < count && i < source->count(); ++i) {
             table->put(i, source->at(i));
         }
     }
-    vxArray* a = nullptr;
-    try {
-        a = vxCreateOpaqueArray(ndim, dims, table);
-    } catch (...) {
-        table->release();
-        throw;
-    }
-    table->release(); // the array holds it now
-    return a;
+    return vxCreateOpaqueArray(ndim, dims, table.get()); // the array holds its own reference
 }
 
 } // namespace
@@ -126,14 +120,10 @@ vxArray* ElementTable::getProperty(std::size_t index, char const* name) const {
     if (prop == nullptr) {
         return nullptr;
     }
-    COSConversion const* conversion = COSTypeRepository::getRepository().getConversion(
-        anyTypeName(), prop->getDataType().getID());
-    if (conversion == nullptr) {
-        throwError(korva::kcos::NoConversion(prop->getDataType().getID().str()));
-    }
+    COSConversion const& conversion = detail::conversionFromAny(*prop);
     COSValue* value = prop->getValue(object);
     try {
-        vxArray* a = conversion->convert(*value);
+        vxArray* a = conversion.convert(*value);
         prop->releaseValue(value);
         return a;
     } catch (...) {
@@ -153,27 +143,18 @@ bool ElementTable::setProperty(std::size_t index, char const* name, vxArray cons
     if (prop == nullptr) {
         return false;
     }
-    COSConversion const* conversion = COSTypeRepository::getRepository().getConversion(
-        anyTypeName(), prop->getDataType().getID());
-    if (conversion == nullptr) {
-        throwError(korva::kcos::NoConversion(prop->getDataType().getID().str()));
-    }
-    prop->setValue(object, value == nullptr ? COSValue() : conversion->toValue(value));
+    COSConversion const& conversion = detail::conversionFromAny(*prop);
+    prop->setValue(object, value == nullptr ? COSValue() : conversion.toValue(value));
     return true;
 }
 
 vxArray* detail::objectsToArray(COSClass const& cls, std::vector<COSInterfacePtr> const& objects) {
     std::size_t const dims[2] = {1, objects.size()};
-    vxArray* a = makeArray(cls, 2, dims, nullptr);
-    try {
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            omSetArrayElement(a, i, objects[i]);
-        }
-    } catch (...) {
-        vxDestroyArray(a);
-        throw;
+    matrix::unique_vxarray_ptr a(makeArray(cls, 2, dims, nullptr));
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        omSetArrayElement(a.get(), i, objects[i]);
     }
-    return a;
+    return matrix::to_korva(std::move(a));
 }
 
 std::vector<COSInterfacePtr> detail::arrayToObjects(vxArray const* a) {

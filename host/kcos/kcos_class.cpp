@@ -182,13 +182,8 @@ void ClassRegistry::registerConstructor(COSClass const& cls) {
                     if (prop == nullptr) {
                         throwError(korva::kcos::NoSuchProperty(name, c->getName().str()));
                     }
-                    COSConversion const* conversion =
-                        COSTypeRepository::getRepository().getConversion(
-                            anyTypeName(), prop->getDataType().getID());
-                    if (conversion == nullptr) {
-                        throwError(korva::kcos::NoConversion(prop->getDataType().getID().str()));
-                    }
-                    prop->setValue(object.get(), conversion->toValue(prhs[i + 1]));
+                    COSConversion const& conversion = detail::conversionFromAny(*prop);
+                    prop->setValue(object.get(), conversion.toValue(prhs[i + 1]));
                 }
             }
             vxArray* a = omCreateKCOSMatrix(1, 1, c->getName());

@@ -23,6 +23,10 @@ vxArray* objectsToArray(COSClass const& cls, std::vector<COSInterfacePtr> const&
 // The objects of the slots of a kcos array, in order.
 std::vector<COSInterfacePtr> arrayToObjects(vxArray const* a);
 
+// The repository's conversion from "any" to prop's data type; the host error
+// korva:kcos:NoConversion when there is none.
+COSConversion const& conversionFromAny(COSPropInfo const& prop);
+
 // Registers the class type cls with its conversion from "any" (defineClass calls it).
 void registerClassType(COSClass const& cls);
 

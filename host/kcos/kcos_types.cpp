@@ -204,6 +204,16 @@ void COSTypeRepository::registerConversion(COSNameID from, COSNameID to,
     slot = std::move(conversion);
 }
 
+COSConversion const& detail::conversionFromAny(COSPropInfo const& prop) {
+    COSNameID const type = prop.getDataType().getID();
+    COSConversion const* conversion =
+        COSTypeRepository::getRepository().getConversion(anyTypeName(), type);
+    if (conversion == nullptr) {
+        throwError(korva::kcos::NoConversion(type.str()));
+    }
+    return *conversion;
+}
+
 void detail::registerClassType(COSClass const& cls) {
     COSTypeRepository& repository = COSTypeRepository::getRepository();
     (void)repository.getType(cls.getName());

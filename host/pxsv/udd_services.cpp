@@ -17,8 +17,7 @@ class ServicesBooleanType final : public udd::ByteValueType {
 public:
     ServicesBooleanType() : ByteValueType("svBoolean") {}
     vxArray* toKorva(void const* value) const override {
-        return vxCreateLogicalScalar(value != nullptr &&
-                                     *static_cast<unsigned char const*>(value) != 0);
+        return BooleanDataType::getType()->toKorva(value);
     }
     void* fromKorva(vxArray const* a) const override {
         return BooleanDataType::getType()->fromKorva(a);

@@ -36,17 +36,9 @@ vxArray* UDInterfaceType::toKorva(void const* value) const {
         return vxCreateDoubleMatrix(0, 0, vxReal);
     }
     std::unique_ptr<UDInterface> handle(static_cast<UDInterface const*>(value)->getReference());
-    auto* payload = new HeldObject(std::move(handle));
+    vx::OpaqueObjectPtr<HeldObject> payload(new HeldObject(std::move(handle)));
     std::size_t const dims[2] = {1, 1};
-    vxArray* a = nullptr;
-    try {
-        a = vxCreateOpaqueArray(2, dims, payload);
-    } catch (...) {
-        payload->release();
-        throw;
-    }
-    payload->release(); // the array holds its own reference
-    return a;
+    return vxCreateOpaqueArray(2, dims, payload.get()); // the array holds its own reference
 }
 
 vxArray* uddtConvertToKorva(UDDataType* type, void const* value) {

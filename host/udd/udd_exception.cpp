@@ -5,7 +5,6 @@
 
 #include "ut/ut_alloc.hpp"
 
-#include <cstring>
 #include <new>
 
 namespace udd::detail {
@@ -13,14 +12,6 @@ namespace udd::detail {
 Counters& counters() noexcept {
     static Counters instance;
     return instance;
-}
-
-void* allocate(std::size_t size) {
-    void* block = utMalloc(size);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    return block;
 }
 
 void* reallocate(void* block, std::size_t size) {
@@ -36,12 +27,10 @@ void deallocate(void* block) noexcept {
 }
 
 char* duplicate(char const* text) {
-    if (text == nullptr) {
-        text = "";
+    char* copy = utStrdup(text != nullptr ? text : "");
+    if (copy == nullptr) {
+        throw std::bad_alloc();
     }
-    std::size_t const size = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(allocate(size));
-    std::memcpy(copy, text, size);
     return copy;
 }
 
@@ -81,7 +70,7 @@ Exception::~Exception() {
 }
 
 void* Exception::operator new(std::size_t size) {
-    return udd::detail::allocate(size);
+    return utMallocWithCheck(size);
 }
 
 void Exception::operator delete(void* block) noexcept {

@@ -1,4 +1,4 @@
-// udd internals: the host-allocator blocks, the live counters and the failure helper.
+// udd internals: the live counters, the host-block helpers and the failure helper.
 #pragma once
 
 #include <atomic>
@@ -23,12 +23,11 @@ inline void decrement(std::atomic<std::size_t>& counter) noexcept {
     counter.fetch_sub(1, std::memory_order_relaxed);
 }
 
-// A host block of size bytes (utMalloc); std::bad_alloc when memory is exhausted.
-void* allocate(std::size_t size);
 // Resizes a host block (utRealloc); std::bad_alloc leaves the old block as it was.
 void* reallocate(void* block, std::size_t size);
 void deallocate(void* block) noexcept;
-// A host copy of zero-terminated text (null counts as empty); std::bad_alloc.
+// A host copy of zero-terminated text (utStrdup; null counts as empty), released with
+// deallocate; std::bad_alloc when memory is exhausted.
 char* duplicate(char const* text);
 
 // Throws a new Exception with message.

@@ -6,6 +6,8 @@
 #include "udd/udd_propinfo.hpp"
 #include "udd/udd_types.hpp"
 
+#include "ut/ut_alloc.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,6 +131,23 @@ struct UDObject::Access {
              describe(o));
     }
 
+    // Whether client may read info's value: null when it may, else the error the read
+    // reports. A property whose reads throw makes this throw its new Exception.
+    static char const* readRefusal(UDPropInfo const* info, UDDatabaseClient const* client) {
+        switch (info->getReadFailure()) {
+        case udd::ReadFailure::none:
+            break;
+        case udd::ReadFailure::reportsError:
+            return info->getReadFailureMessage();
+        case udd::ReadFailure::throwsException:
+            fail(info->getReadFailureMessage());
+        }
+        if (info->isInternalOnly() && !client->isInternal()) {
+            return "The property cannot be read by this client.";
+        }
+        return nullptr;
+    }
+
     static UDPropInfo* findIn(UDObject const* container, char const* name) noexcept {
         for (UDObject* c = container != nullptr ? container->first_ : nullptr; c != nullptr;
              c = c->next_) {
@@ -175,7 +194,7 @@ UDObject::~UDObject() {
 }
 
 void* UDObject::operator new(std::size_t size) {
-    return udd::detail::allocate(size);
+    return utMallocWithCheck(size);
 }
 
 void UDObject::operator delete(void* block) noexcept {
@@ -200,7 +219,7 @@ UDInterface::~UDInterface() {
 }
 
 void* UDInterface::operator new(std::size_t size) {
-    return udd::detail::allocate(size);
+    return utMallocWithCheck(size);
 }
 
 void UDInterface::operator delete(void* block) noexcept {
@@ -222,12 +241,7 @@ UDInterface* UDInterface::copy(UDDatabaseClient* client) const {
         std::size_t i = 0;
         for (UDObject* c = cls->properties_->first_; c != nullptr; c = c->next_, ++i) {
             auto* info = static_cast<UDPropInfo*>(c);
-            if (info->getReadFailure() == udd::ReadFailure::throwsException) {
-                fail(info->getReadFailureMessage());
-            }
-            bool const readable = info->getReadFailure() == udd::ReadFailure::none &&
-                                  (client->isInternal() || !info->isInternalOnly());
-            if (!readable) {
+            if (Access::readRefusal(info, client) != nullptr) {
                 continue;
             }
             UDDataType* type = info->getDataType(result);
@@ -315,17 +329,8 @@ void* UDInterface::getE(UDDatabaseClient* client, UDPropInfo* info, UDErrorStatu
         fail("getE: the client, the property information and the error status must not be null");
     }
     void** slot = Access::slotOf(object_, info, "getE");
-    switch (info->getReadFailure()) {
-    case udd::ReadFailure::none:
-        break;
-    case udd::ReadFailure::reportsError:
-        status->addError(info->getReadFailureMessage());
-        return nullptr;
-    case udd::ReadFailure::throwsException:
-        fail(info->getReadFailureMessage());
-    }
-    if (info->isInternalOnly() && !client->isInternal()) {
-        status->addError("The property cannot be read by this client.");
+    if (char const* refusal = Access::readRefusal(info, client)) {
+        status->addError(refusal);
         return nullptr;
     }
     void* value = info->getDataType(this)->copyValue(*slot);
@@ -396,7 +401,7 @@ UDInterface* UDDatabaseClass::createInstance() {
     try {
         if (propertyCount_ != 0) {
             o->classValues_.slots =
-                static_cast<void**>(udd::detail::allocate(propertyCount_ * sizeof(void*)));
+                static_cast<void**>(utMallocWithCheck(propertyCount_ * sizeof(void*)));
             std::memset(o->classValues_.slots, 0, propertyCount_ * sizeof(void*));
             o->classValues_.count = propertyCount_;
             std::size_t i = 0;

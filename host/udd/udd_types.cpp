@@ -7,6 +7,8 @@
 #include "udd/udd_object.hpp"
 #include "udd/udd_vector.hpp"
 
+#include "ut/ut_alloc.hpp"
+#include "vx/vx_matrix.hpp"
 #include "vx/vx_object.hpp"
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 using udd::detail::fail;
 
@@ -25,18 +28,18 @@ bool isRealScalar(vxArray const* a) noexcept {
     return numeric && !vxIsComplex(a) && a->get_number_of_elements() == 1;
 }
 
-// The value of a real numeric or logical scalar; a new Exception for any other array.
-double realScalar(UDDataType const& type, vxArray const* a) {
-    if (!isRealScalar(a)) {
-        fail(std::string("A value of class ") + vxGetClassName(a) +
-             " cannot be converted to the data type \"" + type.getName() + "\"");
-    }
-    return vxGetScalar(a);
-}
-
+// Throws a new Exception saying that a cannot be converted to type.
 [[noreturn]] void notConvertible(UDDataType const& type, vxArray const* a) {
     fail(std::string("A value of class ") + vxGetClassName(a) +
          " cannot be converted to the data type \"" + type.getName() + "\"");
+}
+
+// The value of a real numeric or logical scalar; a new Exception for any other array.
+double realScalar(UDDataType const& type, vxArray const* a) {
+    if (!isRealScalar(a)) {
+        notConvertible(type, a);
+    }
+    return vxGetScalar(a);
 }
 
 std::atomic<bool> interfaceTypeAvailable{true};
@@ -56,13 +59,13 @@ bool UDDataType::isIntegerStorage() const noexcept {
 namespace udd {
 
 unsigned char* newByteValue(unsigned char value) {
-    auto* v = static_cast<unsigned char*>(detail::allocate(sizeof value));
+    auto* v = static_cast<unsigned char*>(utMallocWithCheck(sizeof value));
     *v = value;
     return v;
 }
 
 std::int32_t* newInt32Value(std::int32_t value) {
-    auto* v = static_cast<std::int32_t*>(detail::allocate(sizeof value));
+    auto* v = static_cast<std::int32_t*>(utMallocWithCheck(sizeof value));
     *v = value;
     return v;
 }
@@ -111,7 +114,7 @@ void* DoubleDataType::createDefaultValue() const {
 }
 
 void* DoubleDataType::copyValue(void const* value) const {
-    auto* v = static_cast<double*>(udd::detail::allocate(sizeof(double)));
+    auto* v = static_cast<double*>(utMallocWithCheck(sizeof(double)));
     *v = value != nullptr ? *static_cast<double const*>(value) : 0.0;
     return v;
 }
@@ -343,23 +346,14 @@ void UDInterfaceVectorType::freeValue(void* value) const noexcept {
 vxArray* UDInterfaceVectorType::toKorva(void const* value) const {
     auto const* v = static_cast<Vector const*>(value);
     std::size_t const n = v != nullptr ? static_cast<std::size_t>(v->getSize()) : 0;
-    vxArray* cell = vxCreateCellMatrix(v != nullptr ? 1 : 0, n);
-    try {
-        UDInterfaceType* element = UDInterfaceType::getType();
-        for (std::size_t i = 0; i < n; ++i) {
-            vxArray* item = uddtConvertToKorva(element, v->get(static_cast<int>(i)));
-            try {
-                vxSetCell(cell, i, item);
-            } catch (...) {
-                vxDestroyArray(item);
-                throw;
-            }
-        }
-    } catch (...) {
-        vxDestroyArray(cell);
-        throw;
+    matrix::unique_vxarray_ptr cell(vxCreateCellMatrix(v != nullptr ? 1 : 0, n));
+    UDInterfaceType* element = UDInterfaceType::getType();
+    for (std::size_t i = 0; i < n; ++i) {
+        matrix::unique_vxarray_ptr item(uddtConvertToKorva(element, v->get(static_cast<int>(i))));
+        vxSetCell(cell.get(), i, item.get());
+        (void)item.release(); // the cell holds it now
     }
-    return cell;
+    return matrix::to_korva(std::move(cell));
 }
 
 void* UDInterfaceVectorType::fromKorva(vxArray const* a) const {

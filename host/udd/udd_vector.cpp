@@ -3,6 +3,8 @@
 
 #include "udd/udd_internal.hpp"
 
+#include "ut/ut_alloc.hpp"
+
 #include <string>
 
 using udd::detail::counters;
@@ -17,7 +19,7 @@ Vector::~Vector() {
 }
 
 void* Vector::operator new(std::size_t size) {
-    return udd::detail::allocate(size);
+    return utMallocWithCheck(size);
 }
 
 void Vector::operator delete(void* block) noexcept {

@@ -462,13 +462,15 @@ vxDataBlock* vxArrayEngine::copyBlock(vxDataBlock const* src, Elements elements,
     if (isContainer(src->classId)) {
         b->slotCount = src->slotCount;
         b->real = allocateZeroed(src->slotCount, sizeof(vxArray_tag*));
-        auto* const* from = static_cast<vxArray_tag* const*>(src->real);
-        auto** to = static_cast<vxArray_tag**>(b->real);
-        for (std::size_t i = 0; i < src->slotCount && elements == Elements::kShare; ++i) {
-            if (from[i] != nullptr) {
-                vxArray_tag* e = sharedCopy(from[i], false);
-                e->kind_ = vxKindElement;
-                to[i] = e;
+        if (elements == Elements::kShare) {
+            auto* const* from = static_cast<vxArray_tag* const*>(src->real);
+            auto** to = static_cast<vxArray_tag**>(b->real);
+            for (std::size_t i = 0; i < src->slotCount; ++i) {
+                if (from[i] != nullptr) {
+                    vxArray_tag* e = sharedCopy(from[i], false);
+                    e->kind_ = vxKindElement;
+                    to[i] = e;
+                }
             }
         }
     } else {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 // ---- Function handles (class 16). A function-handle array holds one handle; the handle
@@ -56,6 +57,14 @@ public:
 private:
     mutable std::atomic<std::size_t> refs_{1};
 };
+
+// Deleter of OpaqueObjectPtr: drops one reference (release).
+struct OpaqueRelease {
+    void operator()(OpaqueObject const* object) const noexcept { object->release(); }
+};
+// Owns one reference to an opaque object, typically the creator's reference of a new one, and
+// releases it on reset or destruction (arrays made from the object keep their own).
+template <class T> using OpaqueObjectPtr = std::unique_ptr<T, OpaqueRelease>;
 
 } // namespace vx
 

@@ -64,6 +64,28 @@ TEST(VxObject, OpaqueArraysReferToOneObject) {
     EXPECT_TRUE(leaks.unchanged());
 }
 
+TEST(VxObject, OpaqueObjectPtrReleasesOnlyItsOwnReference) {
+    ArrayLeakCheck const leaks;
+    std::size_t const dims[] = {1, 1};
+    vxArray* a = nullptr;
+    {
+        vx::OpaqueObjectPtr<RecordingObject> object(new RecordingObject);
+        a = vxCreateOpaqueArray(2, dims, object.get());
+        EXPECT_EQ(object->referenceCount(), 2u);
+    }
+    // The array's reference keeps the object alive after the holder went.
+    ASSERT_EQ(RecordingObject::live, 1);
+    EXPECT_EQ(vxGetOpaqueObject(a)->referenceCount(), 1u);
+    vxDestroyArray(a);
+    EXPECT_EQ(RecordingObject::live, 0);
+    {
+        vx::OpaqueObjectPtr<RecordingObject> alone(new RecordingObject);
+        EXPECT_EQ(RecordingObject::live, 1);
+    }
+    EXPECT_EQ(RecordingObject::live, 0); // the only reference went with the holder
+    EXPECT_TRUE(leaks.unchanged());
+}
+
 TEST(VxObject, ClassObjectsKeepPropertiesAsValueSlots) {
     ArrayLeakCheck const leaks;
     char const* props[] = {"Name", "Size"};
