@@ -19,6 +19,21 @@ namespace pxu {
 class ChecksumObserver;
 class ChecksumVisitedSet;
 class KcosChecksumVisitor;
+
+namespace detail {
+// Stores the low n bytes of v (n at most 8) at out, low byte first on every platform: one
+// store on a little-endian target.
+inline void storeLittleEndian(unsigned char* out, std::uint64_t v, std::size_t n) noexcept {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(out, &v, n);
+#else
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = static_cast<unsigned char>(v >> (8 * i));
+    }
+#endif
+}
+} // namespace detail
+
 } // namespace pxu
 
 // Which UDD properties take part in a UDD object's checksum. Any other value behaves as
@@ -95,7 +110,7 @@ public:
     void addToChecksum(pxChecksumValue const& value) {
         unsigned char bytes[16];
         for (int i = 0; i < 4; ++i) {
-            storeLittleEndian32(bytes + 4 * i, value.word[i]);
+            pxu::detail::storeLittleEndian(bytes + 4 * i, value.word[i], 4);
         }
         addn(bytes, sizeof bytes);
     }
@@ -105,8 +120,7 @@ public:
         std::uint64_t bits;
         std::memcpy(&bits, &value, sizeof bits);
         unsigned char bytes[8];
-        storeLittleEndian32(bytes, static_cast<std::uint32_t>(bits));
-        storeLittleEndian32(bytes + 4, static_cast<std::uint32_t>(bits >> 32));
+        pxu::detail::storeLittleEndian(bytes, bits, sizeof bytes);
         addn(bytes, sizeof bytes);
     }
     // The bytes of the zero-terminated text without the terminator; empty or null feeds nothing.
@@ -160,13 +174,6 @@ private:
     void addUDDPropToChecksumRecursive(UDInterface* object, UDDatabaseClient* client,
                                        pxu::ChecksumVisitedSet& visited, UDPropInfo* prop,
                                        PxUDDChecksumMode mode);
-
-    static void storeLittleEndian32(unsigned char* out, std::uint32_t v) {
-        out[0] = static_cast<unsigned char>(v);
-        out[1] = static_cast<unsigned char>(v >> 8);
-        out[2] = static_cast<unsigned char>(v >> 16);
-        out[3] = static_cast<unsigned char>(v >> 24);
-    }
 };
 
 // As pxChecksumRec::addToChecksum for an array or a UDD object, reporting every item fed to

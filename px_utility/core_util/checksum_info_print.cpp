@@ -1,6 +1,8 @@
 // Model checksums: the "<CSDBG>" debug lines a detail record prints for each item.
 #include "px_utility/core_util/array_helpers.hpp"
 #include "px_utility/core_util/checksum_info.hpp"
+#include "px_utility/core_util/checksum_info_internal.hpp"
+#include "px_utility/core_util/checksum_walk_internal.hpp"
 
 #include "px_utility/core_util/udd_helpers.hpp"
 
@@ -16,7 +18,6 @@
 
 namespace pxu::detail {
 
-// "length = N", then " b" for every byte (unsigned decimal), with "; " after every 26th byte.
 std::string checksumBytesText(void const* bytes, std::size_t count) {
     std::ostringstream out;
     out << "length = " << count;
@@ -47,10 +48,6 @@ void printDoubleLine(double value) {
     pxPrintf("<CSDBG>  '%.16g'\n", value);
 }
 
-bool isNumericOrLogical(vxClassID id) {
-    return id == vxLogicalClass || (id >= vxDoubleClass && id <= vxUint64Class);
-}
-
 void printChecksumLine(char const* what, pxChecksumRec& temporary) {
     pxChecksumValue const v(temporary.getValueAndReset());
     pxPrintf("<CSDBG>Adding %s object with checksum: " PX_CHECKSUM_VALUE_FORMAT "\n", what,
@@ -70,30 +67,15 @@ void printKcosLine(vxArray const* array) {
     printChecksumLine("KCOS", temporary);
 }
 
-// Number of element or value slots of a container (cell, structure, object); 0 otherwise.
-std::size_t containerSlots(vxArray const* array) {
-    vxClassID const classId = vxGetClassID(array);
-    if (classId == vxCellClass) {
-        return array->get_number_of_elements();
-    }
-    if (classId == vxStructClass || classId == vxObjectClass) {
-        return array->get_number_of_elements() *
-               static_cast<std::size_t>(array->get_number_of_struct_fields());
-    }
-    return 0;
-}
-
 // The start line, the class identifier's bytes and, for a leaf, what folding it feeds.
 void printArrayHead(vxArray const* array) {
     pxPrintf("<CSDBG>  Start of PrintVxArray\n");
     pxPrintf("<CSDBG>  vxGetArrayType: ");
     vxClassID const classId = vxGetClassID(array);
-    auto const id = static_cast<std::uint32_t>(classId);
-    unsigned char const idBytes[4] = {
-        static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
-        static_cast<unsigned char>(id >> 16), static_cast<unsigned char>(id >> 24)};
+    unsigned char idBytes[4];
+    pxu::detail::storeLittleEndian(idBytes, static_cast<std::uint32_t>(classId), sizeof idBytes);
     printBytesLine(idBytes, sizeof idBytes);
-    if (isNumericOrLogical(classId)) {
+    if (pxu::detail::isNumericClass(classId)) {
         bool const complexData = vxIsComplex(array) && vxGetImagData(array) != nullptr;
         if (array->get_number_of_elements() == 1 && !complexData) {
             printDoubleLine(vxGetScalar(array));
@@ -136,7 +118,7 @@ void printArray(vxArray const* root) {
     };
     std::vector<Frame> stack;
     printArrayHead(root);
-    stack.push_back({root, 0, containerSlots(root)});
+    stack.push_back({root, 0, pxu::detail::containerSlots(root, vxGetClassID(root))});
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.next == top.slots) {
@@ -148,7 +130,7 @@ void printArray(vxArray const* root) {
         vxArray const* child = slot[top.next++];
         if (child != nullptr) {
             printArrayHead(child);
-            stack.push_back({child, 0, containerSlots(child)});
+            stack.push_back({child, 0, pxu::detail::containerSlots(child, vxGetClassID(child))});
         }
     }
 }

@@ -1,5 +1,6 @@
 // Model checksums: the detail record's life, its saved items and the values it keeps.
 #include "px_utility/core_util/checksum_info.hpp"
+#include "px_utility/core_util/checksum_info_internal.hpp"
 
 #include "kcos/kcos_array.hpp"
 #include "pxsv/conversion.hpp"
@@ -13,22 +14,26 @@
 #include <sstream>
 #include <utility>
 
-namespace pxu::detail {
-// The bytes text of a range (checksum_info_print.cpp).
-std::string checksumBytesText(void const* bytes, std::size_t count);
-} // namespace pxu::detail
+namespace {
+
+// A host-allocated copy of text (null: of ""), freed with utFree; fl::except::bad_alloc when
+// the host allocator fails.
+char* hostCopyOrThrow(char const* text) {
+    char* const copy = utStrdup(text == nullptr ? "" : text);
+    if (copy == nullptr) {
+        throw fl::except::bad_alloc();
+    }
+    return copy;
+}
+
+} // namespace
 
 pxChecksumInfoContext::~pxChecksumInfoContext() = default;
 
 // ---- checksumItem
 
 checksumItem::checksumItem(ObjectKind objectKind, void const* object, char const* description)
-    : objectKind_(objectKind), object_(object),
-      description_(utStrdup(description == nullptr ? "" : description)) {
-    if (description_ == nullptr) {
-        throw fl::except::bad_alloc();
-    }
-}
+    : objectKind_(objectKind), object_(object), description_(hostCopyOrThrow(description)) {}
 
 checksumItem::~checksumItem() {
     switch (valueKind_) {
@@ -170,18 +175,6 @@ void pxChecksumInfoRec::_saveDescriptionAndObject(char const* description, PXCom
 void pxChecksumInfoRec::_saveDescriptionAndObject(char const* description, pxPort const* port) {
     appendItem(checksumItem::kPort, port, description);
 }
-
-namespace {
-
-char* hostCopyOrThrow(char const* text) {
-    char* const copy = utStrdup(text == nullptr ? "" : text);
-    if (copy == nullptr) {
-        throw fl::except::bad_alloc();
-    }
-    return copy;
-}
-
-} // namespace
 
 void pxChecksumInfoRec::_saveValue(double value) {
     lastItem().setDouble(value);

@@ -57,7 +57,7 @@ void pxChecksumInfoValue::handOffReuseBlockers(std::vector<int>& ids) {
 }
 
 bool pxChecksumInfoValue::isEqualTo(pxChecksumInfoValue const* other) const noexcept {
-    return !unique_ && !other->unique_ && std::memcmp(&value_, &other->value_, sizeof value_) == 0;
+    return !unique_ && !other->unique_ && value_ == other->value_;
 }
 
 int pxChecksumInfoValue::compareEqualValues(pxChecksumInfoValue const* other) const noexcept {

@@ -3,12 +3,12 @@
 
 #include "px_utility/core_util/array_helpers.hpp"
 #include "px_utility/core_util/checksum_info.hpp"
+#include "px_utility/core_util/udd_diagnostic_internal.hpp"
 
 #include "fl/except.hpp"
 #include "pxsv/diagnostic.hpp"
 #include "pxsv/message_id.hpp"
 #include "pxsv/message_text.hpp"
-#include "pxsv/udd_services.hpp"
 #include "udd/udd_exception.hpp"
 
 #include <iterator>
@@ -146,11 +146,7 @@ pxsvDiagnosticImpl* pxChecksumInfoRec::addReuseBlocker(PxFcnCallMgr::PxCallGraph
         addReuseBlocker(block, type, pxsvString());
     } catch (Exception* e) {
         // A UDD failure, thrown by pointer: the catcher owns it.
-        std::unique_ptr<Exception> const owned(e);
-        failure = pxsvCreateDiagnosticFromUDDException(e);
-        if (failure == nullptr) {
-            failure = pxsvCreateOutOfMemoryDiagnostic();
-        }
+        failure = pxu::detail::diagnosticFromUDDException(std::unique_ptr<Exception>(e));
     } catch (fl::except::IException const& e) {
         failure = pxsvCreateDiagnosticFromIException(e, true);
         if (failure == nullptr) {

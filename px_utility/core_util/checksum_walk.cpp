@@ -2,6 +2,7 @@
 #include "px_utility/core_util/checksum_walk_internal.hpp"
 
 #include "px_utility/core_util/px_data_prop_info.hpp"
+#include "px_utility/core_util/udd_diagnostic_internal.hpp"
 #include "px_utility/core_util/udd_helpers.hpp"
 
 #include "pxsv/diagnostic.hpp"
@@ -22,19 +23,14 @@ std::size_t ChecksumObserver::bytesOf(ChecksumItem const& item, unsigned char* o
     if (n == 0) {
         return 0;
     }
-    auto littleEndian = [&](std::uint64_t v) {
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = static_cast<unsigned char>(v >> (8 * i));
-        }
-    };
     switch (item.kind) {
     case ChecksumItemKind::kClassId:
-        littleEndian(item.classId);
+        detail::storeLittleEndian(out, item.classId, n);
         break;
     case ChecksumItemKind::kDouble: {
         std::uint64_t bits;
         std::memcpy(&bits, &item.number, sizeof bits);
-        littleEndian(bits);
+        detail::storeLittleEndian(out, bits, n);
         break;
     }
     case ChecksumItemKind::kText:
@@ -63,26 +59,11 @@ namespace detail {
 
 namespace {
 
-// The low n bytes of v, low byte first (one store on a little-endian target).
-void storeLittleEndian(unsigned char* out, std::uint64_t v, int n) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(out, &v, static_cast<std::size_t>(n));
-#else
-    for (int i = 0; i < n; ++i) {
-        out[i] = static_cast<unsigned char>(v >> (8 * i));
-    }
-#endif
-}
-
 ChecksumItem itemOf(ChecksumItemKind kind, std::size_t size) {
     ChecksumItem item{};
     item.kind = kind;
     item.size = size;
     return item;
-}
-
-bool isNumeric(vxClassID c) {
-    return c == vxLogicalClass || (c >= vxDoubleClass && c <= vxUint64Class);
 }
 
 // Whether an element of this class takes part in a kcos array's checksum, tested in this order:
@@ -170,15 +151,13 @@ void ChecksumFeeder::number(double value) {
 }
 
 void ChecksumFeeder::text(char const* text) {
-    if (observer_ == nullptr) {
-        rec_.addToChecksum(text);
-        return;
-    }
-    std::size_t const n = text == nullptr ? 0 : std::strlen(text);
     rec_.addToChecksum(text);
-    ChecksumItem item = itemOf(ChecksumItemKind::kText, n);
-    item.text = text == nullptr ? "" : text;
-    observer_->onItem(item);
+    if (observer_ != nullptr) {
+        std::size_t const n = text == nullptr ? 0 : std::strlen(text);
+        ChecksumItem item = itemOf(ChecksumItemKind::kText, n);
+        item.text = text == nullptr ? "" : text;
+        observer_->onItem(item);
+    }
 }
 
 void ChecksumFeeder::wideText(wchar_t const* text) {
@@ -372,11 +351,7 @@ void ChecksumWalk::runConverting(std::size_t base) {
         if (!underUdd) {
             throw;
         }
-        pxsvDiagnosticImpl* d = pxsvCreateDiagnosticFromUDDException(e);
-        delete e;
-        if (d == nullptr) {
-            d = pxsvCreateOutOfMemoryDiagnostic();
-        }
+        pxsvDiagnosticImpl* const d = diagnosticFromUDDException(std::unique_ptr<Exception>(e));
         pxsvThrowIExceptionFromDiagnostic(d, nullptr);
     }
 }
@@ -445,7 +420,7 @@ void ChecksumWalk::kcosProperty(kcos::COSInterface* object, kcos::COSInterface* 
 
 void ChecksumWalk::enter(vxArray const* a) {
     vxClassID const c = vxGetClassID(a);
-    if (isNumeric(c)) {
+    if (isNumericClass(c)) {
         std::size_t const count = a->get_number_of_elements();
         void const* const imag = vxGetImagData(a); // null unless complex
         if (count == 1 && imag == nullptr) {
@@ -479,10 +454,7 @@ void ChecksumWalk::enter(vxArray const* a) {
     case vxCellClass:
     case vxStructClass:
     case vxObjectClass: {
-        std::size_t count = a->get_number_of_elements();
-        if (c != vxCellClass) {
-            count *= static_cast<std::size_t>(std::max(a->get_number_of_struct_fields(), 0));
-        }
+        std::size_t const count = containerSlots(a, c);
         if (count != 0) {
             auto const* slots = static_cast<vxArray const* const*>(vxGetData(a));
             stack_.emplace_back(SlotsFrame{slots, slots + count});

@@ -10,6 +10,7 @@
 #include "udd/udd.hpp"
 #include "vx/vx.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,24 @@
 #include <vector>
 
 namespace pxu::detail {
+
+// Whether arrays of class c hold numbers (logical included): folded as their data blocks.
+inline bool isNumericClass(vxClassID c) noexcept {
+    return c == vxLogicalClass || (c >= vxDoubleClass && c <= vxUint64Class);
+}
+
+// The value slots of array a of class c: its element count for a cell array, elements times
+// fields (a negative field count taken as 0) for a structure or object array, 0 otherwise.
+inline std::size_t containerSlots(vxArray const* a, vxClassID c) noexcept {
+    if (c == vxCellClass) {
+        return a->get_number_of_elements();
+    }
+    if (c == vxStructClass || c == vxObjectClass) {
+        return a->get_number_of_elements() *
+               static_cast<std::size_t>(std::max(a->get_number_of_struct_fields(), 0));
+    }
+    return 0;
+}
 
 // Feeds items to the record and, when there is one, reports each to the observer.
 class ChecksumFeeder {

@@ -28,17 +28,6 @@ struct CopyFrame {
     UDInterface* nextChild;
 };
 
-// Deletes the entries of v and v itself.
-void destroyVector(Vector* v) noexcept {
-    if (v == nullptr) {
-        return;
-    }
-    for (int i = 0; i < v->getSize(); ++i) {
-        delete v->get(i);
-    }
-    delete v;
-}
-
 } // namespace
 
 UDInterface* CopyUDI(UDInterface* src) {
@@ -87,11 +76,11 @@ Vector* CopyUDIVector(Vector* src, bool byReference) {
         }
         return copy;
     } catch (Exception* e) {
-        destroyVector(copy);
+        UDInterfaceVectorType::getType()->freeValue(copy);
         pxsvReportAsWarning(pxsvCreateDiagnosticFromUDDException(e));
         delete e;
     } catch (...) {
-        destroyVector(copy);
+        UDInterfaceVectorType::getType()->freeValue(copy);
     }
     return nullptr;
 }
