@@ -4,8 +4,8 @@
 #include "px_utility/core_util/checksum_info.hpp"
 
 #include "bench_support.hpp"
-#include "model_diff.hpp"
-#include "model_file.hpp"
+#include "px_utility/model/model_diff.hpp"
+#include "px_utility/model/model_file.hpp"
 #include "support/checksum_model.hpp"
 
 #include "ut/ut_fault.hpp"

@@ -3,7 +3,7 @@
 // building it twice, with and without details, gives the same checksum.
 #include "fuzz_check.hpp"
 
-#include "model_file.hpp"
+#include "px_utility/model/model_file.hpp"
 
 #include "fl/except.hpp"
 #include "ut/ut_print.hpp"

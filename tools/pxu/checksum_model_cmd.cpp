@@ -5,8 +5,8 @@
 #include "array_text.hpp"
 #include "command.hpp"
 
-#include "model_diff.hpp"
-#include "model_file.hpp"
+#include "px_utility/model/model_diff.hpp"
+#include "px_utility/model/model_file.hpp"
 
 #include "fl/except.hpp"
 #include "pxsv/conversion.hpp"

@@ -1,5 +1,5 @@
 // Reference model: the item diff (Myers' shortest edit script over item keys).
-#include "model_diff.hpp"
+#include "px_utility/model/model_diff.hpp"
 
 #include <algorithm>
 #include <string>

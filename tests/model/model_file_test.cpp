@@ -1,6 +1,6 @@
 // Reference model: reading JSON model files (every error names the file and the line and column
 // or the item) and building their checksums through the reference context.
-#include "model_file.hpp"
+#include "px_utility/model/model_file.hpp"
 
 #include "support/capture.hpp"
 #include "support/fault_injection.hpp"

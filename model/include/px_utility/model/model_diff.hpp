@@ -2,7 +2,7 @@
 // were removed, and where the two byte streams part).
 #pragma once
 
-#include "model_file.hpp"
+#include "px_utility/model/model_file.hpp"
 
 #include <cstddef>
 #include <vector>

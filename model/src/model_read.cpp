@@ -1,6 +1,6 @@
 // Reference model: reading the JSON model file into objects and checksum items.
-#include "hex_bytes.hpp"
-#include "model_file.hpp"
+#include "px_utility/model/hex_bytes.hpp"
+#include "px_utility/model/model_file.hpp"
 
 #include "pxsv/conversion.hpp"
 

@@ -2,7 +2,7 @@
 // builder that feeds its items to a detail record through the reference context.
 #pragma once
 
-#include "model.hpp"
+#include "px_utility/model/model.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Reference model: the checksum context over the in-memory model.
-#include "model.hpp"
+#include "px_utility/model/model.hpp"
 
 #include "pxsv/diagnostic.hpp"
 

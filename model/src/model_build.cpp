@@ -1,6 +1,6 @@
 // Reference model: feeding a model file's items to a detail record, one add helper per item.
-#include "model_file.hpp"
-#include "workspace.hpp"
+#include "px_utility/model/model_file.hpp"
+#include "px_utility/model/workspace.hpp"
 
 #include "px_utility/core_util/kv_eval_util.hpp"
 
