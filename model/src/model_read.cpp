@@ -1,24 +1,30 @@
-// Reference model: reading the JSON model file into objects and checksum items.
+// Reference model: reading a JSON model as a stream. The outer cursor walks the root object and
+// its lists; each list element is parsed whole by the element parser (a simdjson DOM parser
+// reused for every element, so its memory is that of the largest element, not of the file) and
+// its item fed to the builder at once, so nothing of an item is kept once it is fed.
+#include "builder.hpp"
+#include "json_cursor.hpp"
+#include "padded_text.hpp"
+#include "text_place.hpp"
+
 #include "px_utility/model/hex_bytes.hpp"
 #include "px_utility/model/model_file.hpp"
 
 #include "pxsv/conversion.hpp"
 
-#include <nlohmann/json.hpp>
+#include <simdjson.h>
 
+#include <array>
 #include <charconv>
-#include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <limits>
-#include <map>
-#include <sstream>
+#include <new>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 namespace pxu_model {
-
-using nlohmann::json;
 
 std::string placeholders(char const* format) {
     std::string kinds;
@@ -35,477 +41,858 @@ std::string placeholders(char const* format) {
 
 namespace {
 
-// Line and column (from 1) of a byte offset.
-std::string lineColumn(std::string const& text, std::size_t offset) {
-    std::size_t line = 1;
-    std::size_t column = 1;
-    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
+namespace sj = simdjson::dom;
+using Type = sj::element_type;
+using simdjson::error_code;
+
+static_assert(PaddedText::kPadding >= simdjson::SIMDJSON_PADDING);
+
+// Index of key in names, or -1.
+template <std::size_t N>
+int keyIndex(std::string_view key, std::array<std::string_view, N> const& names) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (names[i] == key) {
+            return static_cast<int>(i);
         }
     }
-    return std::to_string(line) + ":" + std::to_string(column);
+    return -1;
 }
+
+// The description entries by their text, built once.
+std::unordered_map<std::string_view, int> const& descriptionsByText() {
+    static std::unordered_map<std::string_view, int> const table = [] {
+        std::unordered_map<std::string_view, int> t;
+        for (int k = pxChecksumInfoRec::kDescriptionCount - 1; k >= 0; --k) {
+            t[pxChecksumInfoRec::descriptionFormat(k)] = k; // the first of equal texts wins
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The blocker types by their message key, built once.
+std::unordered_map<std::string_view, int> const& blockersByKey() {
+    static std::unordered_map<std::string_view, int> const table = [] {
+        std::unordered_map<std::string_view, int> t;
+        for (int k = 30; k >= 0; --k) {
+            if (char const* key = pxGetReuseBlockerKey(static_cast<pxReuseBlockerType>(k))) {
+                t[key] = k;
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+constexpr std::array<std::string_view, 6> kTopKeys = {
+    "system", "blocks", "ports", "compiledDiagrams", "callGraphNodes", "items"};
+enum TopKey { kSystem, kBlocks, kPorts, kDiagrams, kNodes, kItems };
+
+constexpr std::array<std::string_view, 12> kItemKeys = {
+    "description", "args",  "object",   "double",  "text",  "wtext",
+    "bytes",       "array", "checksum", "blocker", "block", "node"};
+enum ItemKey {
+    kDescription,
+    kArgs,
+    kObject,
+    kDouble,
+    kText,
+    kWide,
+    kBytes,
+    kArrayKey,
+    kChecksumKey,
+    kBlockerKey,
+    kBlockKey,
+    kNodeKey
+};
+
+constexpr std::array<std::string_view, 2> kChecksumKeys = {"system", "items"};
+
+// An argument as read, checked against the description's placeholders once both are known.
+struct RawArg {
+    enum Kind { kText, kInt, kOther } kind = kOther;
+    std::string_view text;
+    int number = 0;
+};
+
+// Where an object entry or an item is, named only when something fails.
+struct Place {
+    char const* list = nullptr; // an object list's entry; null: an item (or the model)
+    std::size_t entry = 0;
+};
 
 class Reader {
 public:
-    explicit Reader(ModelFile& file) : file_(file) {}
+    Reader(std::string_view text, std::string const& name, Model& model, Builder& builder)
+        : text_(text), name_(name), model_(model), builder_(builder), specs_(kMaxNesting + 1) {}
 
-    void read(json const& root) {
-        if (!root.is_object()) {
-            fail("the model must be a JSON object");
-        }
-        for (auto const& [key, value] : root.items()) {
-            if (key != "system" && key != "blocks" && key != "ports" && key != "compiledDiagrams" &&
-                key != "callGraphNodes" && key != "items") {
-                fail("unknown member \"" + key + "\"");
-            }
-            (void)value;
-        }
-        readObjects(root);
-        readChecksum(root, file_.checksum, "", 0);
-    }
+    std::unique_ptr<pxChecksumInfoValue> read();
 
 private:
-    [[noreturn]] void fail(std::string const& what) const {
-        throw ModelError(file_.name + ": " + what);
+    // ---- Failures (texts built only here)
+
+    [[noreturn]] void fail(std::string const& what) const { throw ModelError(name_ + ": " + what); }
+    [[noreturn]] void failJsonAt(std::size_t offset, std::string const& what) const {
+        throw ModelError(name_ + ":" + lineColumn(text_, offset) + ": bad JSON: " + what);
     }
-    [[noreturn]] void failAt(std::string const& where, std::string const& what) const {
-        fail(where + ": " + what);
+    std::string placeText(Place const& place) const {
+        if (place.list != nullptr) {
+            return std::string(place.list) + " entry " + std::to_string(place.entry);
+        }
+        if (positions_.empty()) {
+            return "the model";
+        }
+        std::string out;
+        for (std::size_t p : positions_) {
+            out += (out.empty() ? "item " : " > item ") + std::to_string(p);
+        }
+        return out;
+    }
+    [[noreturn]] void failAt(Place const& place, std::string const& what) const {
+        fail(placeText(place) + ": " + what);
+    }
+    // An element parser error: exhausted memory as itself, anything else at the start of the
+    // element (a list entry, an item, the system) it was found in.
+    [[noreturn]] void failJson(error_code e) const {
+        if (e == simdjson::MEMALLOC) {
+            throw std::bad_alloc();
+        }
+        failJsonAt(elementStart_, simdjson::error_message(e));
+    }
+    template <class T> T got(simdjson::simdjson_result<T>&& r) {
+        T value{};
+        if (error_code const e = std::move(r).get(value)) {
+            failJson(e);
+        }
+        return value;
     }
 
-    std::string textOf(json const& j, char const* key, std::string const& where,
-                       bool required = true) const {
-        auto it = j.find(key);
-        if (it == j.end()) {
-            if (required) {
-                failAt(where, std::string("\"") + key + "\" is missing");
+    // ---- Elements
+
+    // Parses the element at [start, end) of the text (valid until the next one is parsed). The
+    // text's padding lets the parser read past the element's end without a copy.
+    sj::element element(std::size_t start, std::size_t end) {
+        elementStart_ = start;
+        return got(parser_.parse(text_.data() + start, end - start, false));
+    }
+
+    // Calls each(index, value) for every field of object in order, refusing unknown and repeated
+    // keys (named with suffix after "unknown member \"key\"").
+    template <std::size_t N, class Each>
+    void eachField(sj::object object, std::array<std::string_view, N> const& names,
+                   Place const& place, char const* suffix, Each&& each) {
+        unsigned seen = 0;
+        for (sj::key_value_pair field : object) {
+            std::string_view const key = field.key;
+            int const k = keyIndex(key, names);
+            if (k < 0) {
+                failAt(place, "unknown member \"" + std::string(key) + "\"" + suffix);
             }
-            return std::string();
+            if ((seen & (1u << k)) != 0) {
+                failAt(place, "\"" + std::string(key) + "\" is given twice");
+            }
+            seen |= 1u << k;
+            each(k, field.value);
         }
-        if (!it->is_string()) {
-            failAt(where, std::string("\"") + key + "\" must be a text");
+    }
+
+    std::string_view textOf(sj::element v, std::string_view key, Place const& place) {
+        if (v.type() != Type::STRING) {
+            failAt(place, "\"" + std::string(key) + "\" must be a text");
         }
-        std::string const& s = it->get_ref<std::string const&>();
-        if (s.find('\0') != std::string::npos) {
-            failAt(where, std::string("\"") + key + "\" holds a NUL character");
+        std::string_view const s = got(v.get_string());
+        if (s.find('\0') != std::string_view::npos) {
+            failAt(place, "\"" + std::string(key) + "\" holds a NUL character");
         }
         return s;
     }
 
-    std::wstring wideOf(std::string const& utf8, std::string const& where) const {
+    std::wstring wideOf(std::string_view utf8, Place const& place) const {
         try {
-            return ConvertStdStringToUString(utf8, false).str();
+            return ConvertStdStringToUString(std::string(utf8), false).str();
         } catch (std::invalid_argument const&) {
-            failAt(where, "text is not valid UTF-8");
+            failAt(place, "text is not valid UTF-8");
         }
     }
 
-    bool flagOf(json const& j, char const* key, bool fallback, std::string const& where) const {
-        auto it = j.find(key);
-        if (it == j.end()) {
-            return fallback;
+    bool flagOf(sj::element v, std::string_view key, Place const& place) {
+        if (v.type() != Type::BOOL) {
+            failAt(place, "\"" + std::string(key) + "\" must be true or false");
         }
-        if (!it->is_boolean()) {
-            failAt(where, std::string("\"") + key + "\" must be true or false");
-        }
-        return it->get<bool>();
+        return got(v.get_bool());
     }
 
-    // Whether j is an integer within int's range (an unsigned one beyond int64 included).
-    static bool isInt(json const& j) {
-        if (j.is_number_unsigned()) {
-            return j.get<std::uint64_t>() <=
-                   static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+    // An integer: true with value set when v is one within int's range; false for any other
+    // value, and outOfRange set for an integer beyond it.
+    bool intOf(sj::element v, int& value, bool* outOfRange = nullptr) {
+        if (v.type() == Type::INT64) {
+            std::int64_t const n = got(v.get_int64());
+            if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) {
+                value = static_cast<int>(n);
+                return true;
+            }
         }
-        return j.is_number_integer() && j.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
-               j.get<std::int64_t>() <= std::numeric_limits<int>::max();
+        if (outOfRange != nullptr) {
+            *outOfRange = v.type() == Type::INT64 || v.type() == Type::UINT64;
+        }
+        return false;
     }
 
-    int intOf(json const& j, std::string const& what, std::string const& where) const {
-        if (!isInt(j)) {
-            failAt(where, what + " must be a 32-bit integer");
-        }
-        return static_cast<int>(j.get<std::int64_t>());
-    }
+    // ---- The top level
 
-    json const& listOf(json const& root, char const* key) const {
-        static json const empty = json::array();
-        auto it = root.find(key);
-        if (it == root.end()) {
-            return empty;
-        }
-        if (!it->is_array()) {
-            fail(std::string("\"") + key + "\" must be a list");
-        }
-        return *it;
-    }
-
-    void claim(std::string const& id, std::string const& where, void const* object, char kind) {
+    void claim(std::string const& id, Place const& place, void const* object, char kind) {
         if (id.empty()) {
-            failAt(where, "\"id\" must not be empty");
+            failAt(place, "\"id\" must not be empty");
         }
-        if (!ids_.emplace(id, std::make_pair(kind, object)).second) {
-            failAt(where, "the id \"" + id + "\" is used twice");
-        }
-    }
-
-    template <class Each> void eachEntry(json const& root, char const* key, Each&& each) {
-        json const& list = listOf(root, key);
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            std::string const where = std::string(key) + " entry " + std::to_string(i + 1);
-            if (!list[i].is_object()) {
-                failAt(where, "must be an object");
-            }
-            each(list[i], where);
+        if (!ids_.emplace(std::string_view(id), Entry{kind, object}).second) {
+            failAt(place, "the id \"" + id + "\" is used twice");
         }
     }
 
-    void readObjects(json const& root) {
-        Model& model = file_.model;
-        eachEntry(root, "blocks", [&](json const& j, std::string const& where) {
-            PXBlock& b = model.blocks.emplace_back();
-            b.id = textOf(j, "id", where);
-            b.handle = wideOf(textOf(j, "handle", where, false), where);
-            b.path = wideOf(textOf(j, "path", where, false), where);
-            std::string const name = textOf(j, "name", where, false);
-            b.name = pxsvString(wideOf(name.empty() ? b.id : name, where));
-            if (b.handle.empty()) {
-                b.handle = wideOf(b.id, where);
+    template <class Each> void eachEntry(JsonCursor& c, char const* list, Each&& each) {
+        if (c.peek() != '[') {
+            fail(std::string("\"") + list + "\" must be a list");
+        }
+        c.take('[');
+        if (c.take(']')) {
+            return;
+        }
+        for (std::size_t index = 1;; ++index) {
+            std::size_t const start = c.skipValue();
+            sj::element const doc = element(start, c.offset());
+            Place const place{list, index};
+            if (doc.type() != Type::OBJECT) {
+                failAt(place, "must be an object");
             }
-            if (b.path.empty()) {
-                b.path = b.name.str();
+            sj::object object = got(doc.get_object());
+            each(object, place);
+            if (!c.take(',')) {
+                c.expect(']', "',' or ']'");
+                return;
             }
-            b.keepsBlockerRecords = flagOf(j, "keepsBlockerRecords", true, where);
-            claim(b.id, where, &b, 'b');
-        });
-        eachEntry(root, "ports", [&](json const& j, std::string const& where) {
-            pxPort& p = model.ports.emplace_back();
-            p.id = textOf(j, "id", where);
-            p.handle = textOf(j, "handle", where, false);
-            if (p.handle.empty()) {
-                p.handle = p.id;
-            }
-            p.before = wideOf(textOf(j, "before", where, false), where);
-            p.after = wideOf(textOf(j, "after", where, false), where);
-            p.named = flagOf(j, "named", true, where);
-            if (auto it = j.find("number"); it != j.end()) {
-                p.number = intOf(*it, "\"number\"", where);
-            }
-            claim(p.id, where, &p, 'p');
-        });
-        eachEntry(root, "compiledDiagrams", [&](json const& j, std::string const& where) {
-            PXCompBD& c = model.compiledDiagrams.emplace_back();
-            c.id = textOf(j, "id", where);
-            c.handle = textOf(j, "handle", where, false);
-            if (c.handle.empty()) {
-                c.handle = c.id;
-            }
-            claim(c.id, where, &c, 'c');
-        });
-        eachEntry(root, "callGraphNodes", [&](json const& j, std::string const& where) {
-            PxFcnCallMgr::PxCallGraphNode& n = model.callGraphNodes.emplace_back();
-            n.id = textOf(j, "id", where);
-            std::string const name = textOf(j, "name", where, false);
-            n.name = pxsvString(wideOf(name.empty() ? n.id : name, where));
-            n.handlesBlockers = flagOf(j, "handlesBlockers", false, where);
-            n.failWith = textOf(j, "failWith", where, false);
-            claim(n.id, where, &n, 'n');
-        });
+        }
     }
 
-    void const* object(std::string const& id, char const* kinds, std::string const& where,
-                       char* kind) const {
+    void readBlock(sj::object o, Place const& place) {
+        static constexpr std::array<std::string_view, 5> kKeys = {"id", "handle", "path", "name",
+                                                                  "keepsBlockerRecords"};
+        PXBlock& b = model_.blocks.emplace_back();
+        std::string_view handle, path, name;
+        bool hasId = false;
+        eachField(o, kKeys, place, "", [&](int k, sj::element v) {
+            switch (k) {
+            case 0:
+                b.id = textOf(v, kKeys[0], place);
+                hasId = true;
+                break;
+            case 1:
+                handle = textOf(v, kKeys[1], place);
+                b.handle = wideOf(handle, place);
+                break;
+            case 2:
+                path = textOf(v, kKeys[2], place);
+                b.path = wideOf(path, place);
+                break;
+            case 3:
+                name = textOf(v, kKeys[3], place);
+                b.name = pxsvString(wideOf(name, place));
+                break;
+            default:
+                b.keepsBlockerRecords = flagOf(v, kKeys[4], place);
+                break;
+            }
+        });
+        requireId(hasId, place);
+        if (name.empty()) {
+            b.name = pxsvString(wideOf(b.id, place));
+        }
+        if (handle.empty()) {
+            b.handle = wideOf(b.id, place);
+        }
+        if (path.empty()) {
+            b.path = b.name.str();
+        }
+        claim(b.id, place, &b, 'b');
+    }
+
+    void readPort(sj::object o, Place const& place) {
+        static constexpr std::array<std::string_view, 6> kKeys = {"id",    "handle", "before",
+                                                                  "after", "named",  "number"};
+        pxPort& p = model_.ports.emplace_back();
+        bool hasId = false;
+        eachField(o, kKeys, place, "", [&](int k, sj::element v) {
+            switch (k) {
+            case 0:
+                p.id = textOf(v, kKeys[0], place);
+                hasId = true;
+                break;
+            case 1:
+                p.handle = textOf(v, kKeys[1], place);
+                break;
+            case 2:
+                p.before = wideOf(textOf(v, kKeys[2], place), place);
+                break;
+            case 3:
+                p.after = wideOf(textOf(v, kKeys[3], place), place);
+                break;
+            case 4:
+                p.named = flagOf(v, kKeys[4], place);
+                break;
+            default:
+                if (!intOf(v, p.number)) {
+                    failAt(place, "\"number\" must be a 32-bit integer");
+                }
+                break;
+            }
+        });
+        requireId(hasId, place);
+        if (p.handle.empty()) {
+            p.handle = p.id;
+        }
+        claim(p.id, place, &p, 'p');
+    }
+
+    void readDiagram(sj::object o, Place const& place) {
+        static constexpr std::array<std::string_view, 2> kKeys = {"id", "handle"};
+        PXCompBD& c = model_.compiledDiagrams.emplace_back();
+        bool hasId = false;
+        eachField(o, kKeys, place, "", [&](int k, sj::element v) {
+            (k == 0 ? c.id : c.handle) = textOf(v, kKeys[static_cast<std::size_t>(k)], place);
+            hasId = hasId || k == 0;
+        });
+        requireId(hasId, place);
+        if (c.handle.empty()) {
+            c.handle = c.id;
+        }
+        claim(c.id, place, &c, 'c');
+    }
+
+    void readNode(sj::object o, Place const& place) {
+        static constexpr std::array<std::string_view, 4> kKeys = {"id", "name", "handlesBlockers",
+                                                                  "failWith"};
+        PxFcnCallMgr::PxCallGraphNode& n = model_.callGraphNodes.emplace_back();
+        std::string_view name;
+        bool hasId = false;
+        eachField(o, kKeys, place, "", [&](int k, sj::element v) {
+            switch (k) {
+            case 0:
+                n.id = textOf(v, kKeys[0], place);
+                hasId = true;
+                break;
+            case 1:
+                name = textOf(v, kKeys[1], place);
+                n.name = pxsvString(wideOf(name, place));
+                break;
+            case 2:
+                n.handlesBlockers = flagOf(v, kKeys[2], place);
+                break;
+            default:
+                n.failWith = textOf(v, kKeys[3], place);
+                break;
+            }
+        });
+        requireId(hasId, place);
+        if (name.empty()) {
+            n.name = pxsvString(wideOf(n.id, place));
+        }
+        claim(n.id, place, &n, 'n');
+    }
+
+    void requireId(bool hasId, Place const& place) const {
+        if (!hasId) {
+            failAt(place, "\"id\" is missing");
+        }
+    }
+
+    // ---- Items
+
+    void const* object(std::string_view id, char const* kinds, char* kind) const {
         auto it = ids_.find(id);
-        if (it == ids_.end() || std::strchr(kinds, it->second.first) == nullptr) {
+        if (it == ids_.end() || std::strchr(kinds, it->second.kind) == nullptr) {
             std::string what = std::strchr(kinds, 'n') != nullptr ? "call-graph node"
                                : std::strlen(kinds) == 1          ? "block"
                                                          : "block, port or compiled diagram";
-            failAt(where, "no " + what + " has the id \"" + id + "\"");
+            failAt({}, "no " + what + " has the id \"" + std::string(id) + "\"");
         }
-        *kind = it->second.first;
-        return it->second.second;
+        *kind = it->second.kind;
+        return it->second.object;
     }
 
-    void readChecksum(json const& j, ChecksumSpec& spec, std::string const& prefix, int depth) {
-        if (depth > kMaxNesting) {
-            failAt(prefix,
-                   "checksums are nested deeper than " + std::to_string(kMaxNesting) + " levels");
-        }
-        spec.system =
-            wideOf(textOf(j, "system", prefix.empty() ? "the model" : prefix, false), prefix);
-        auto it = j.find("items");
-        if (it == j.end()) {
-            return;
-        }
-        if (!it->is_array()) {
-            failAt(prefix.empty() ? "the model" : prefix, "\"items\" must be a list");
-        }
-        spec.items.reserve(it->size());
-        for (std::size_t i = 0; i < it->size(); ++i) {
-            std::string const where =
-                (prefix.empty() ? "" : prefix + " > ") + "item " + std::to_string(i + 1);
-            json const& item = (*it)[i];
-            if (!item.is_object()) {
-                failAt(where, "must be an object");
+    // The items of a list value (a top-level or a nested checksum's) fed to the builder's
+    // innermost record.
+    void readItems(sj::array items, int depth) {
+        positions_.push_back(0);
+        for (sj::element v : items) {
+            ++positions_.back();
+            if (v.type() != Type::OBJECT) {
+                failAt({}, "must be an object");
             }
-            ItemSpec& s = spec.items.emplace_back();
-            s.where = where;
-            readItem(item, s, depth);
+            sj::object o = got(v.get_object());
+            readItem(o, depth);
         }
+        positions_.pop_back();
     }
 
-    void readItem(json const& j, ItemSpec& s, int depth) {
-        if (j.contains("blocker")) {
-            readBlocker(j, s);
-            return;
-        }
-        static char const* const kValueKeys[] = {"double", "text",  "wtext",
-                                                 "bytes",  "array", "checksum"};
-        char const* valueKey = nullptr;
-        for (auto const& [key, value] : j.items()) {
-            (void)value;
-            bool known = key == "description" || key == "args" || key == "object";
-            for (char const* k : kValueKeys) {
-                if (key == k) {
-                    if (valueKey != nullptr) {
-                        failAt(s.where, std::string("has two values (\"") + valueKey + "\" and \"" +
-                                            k + "\")");
+    void readItem(sj::object o, int depth) {
+        ItemSpec& s = specs_[static_cast<std::size_t>(depth)];
+        s.clear();
+        Place const here{};
+        unsigned seen = 0;
+        int firstOrder[2] = {-1, -1}; // the first two value keys in file order
+        int blockerForeign = -1;      // the first key a blocker does not take
+        int valueForeign = -1;        // the first key a value item does not take
+        std::string_view objectId, blockId, nodeId, text;
+        RawArg args[2]; // no entry takes more than two
+        std::size_t argCount = 0;
+        bool descriptionKnown = false;
+        eachField(o, kItemKeys, here, "", [&](int k, sj::element v) {
+            seen |= 1u << k;
+            if (k != kBlockerKey && k != kBlockKey && k != kText && k != kNodeKey &&
+                blockerForeign < 0) {
+                blockerForeign = k;
+            }
+            if ((k == kBlockKey || k == kNodeKey) && valueForeign < 0) {
+                valueForeign = k;
+            }
+            if (k >= kDouble && k <= kChecksumKey) {
+                if (firstOrder[0] < 0) {
+                    firstOrder[0] = k;
+                } else if (firstOrder[1] < 0) {
+                    firstOrder[1] = k;
+                }
+            }
+            switch (k) {
+            case kDescription:
+                readDescription(v, s);
+                descriptionKnown = true;
+                break;
+            case kArgs: {
+                if (v.type() != Type::ARRAY) {
+                    failAt(here, "\"args\" must be a list");
+                }
+                sj::array list = got(v.get_array());
+                for (sj::element arg : list) {
+                    if (argCount++ >= 2) {
+                        continue; // counted for the message, not kept
                     }
-                    valueKey = k;
-                    known = true;
+                    RawArg& r = args[argCount - 1];
+                    if (arg.type() == Type::STRING) {
+                        r.text = got(arg.get_string());
+                        r.kind = r.text.find('\0') == std::string_view::npos ? RawArg::kText
+                                                                             : RawArg::kOther;
+                    } else {
+                        r.kind = intOf(arg, r.number) ? RawArg::kInt : RawArg::kOther;
+                    }
                 }
+                break;
             }
-            if (!known) {
-                failAt(s.where, "unknown member \"" + key + "\"");
-            }
-        }
-        if (valueKey == nullptr) {
-            failAt(s.where, "has no value (one of \"double\", \"text\", \"wtext\", \"bytes\", "
-                            "\"array\", \"checksum\")");
-        }
-        readDescription(j, s);
-        char kind = 0;
-        void const* const o = object(textOf(j, "object", s.where), "bpc", s.where, &kind);
-        if (kind == 'b') {
-            s.block = static_cast<PXBlock const*>(o);
-        } else if (kind == 'p') {
-            s.port = static_cast<pxPort const*>(o);
-        } else {
-            s.compBD = static_cast<PXCompBD const*>(o);
-        }
-        json const& v = j.at(valueKey);
-        std::string const key = valueKey;
-        if (key == "double") {
-            s.kind = ItemSpec::kDouble;
-            s.number = doubleOf(v, s.where);
-        } else if (key == "text") {
-            s.kind = ItemSpec::kText;
-            s.text = textOf(j, "text", s.where);
-        } else if (key == "wtext") {
-            s.kind = ItemSpec::kWideText;
-            s.wide = wideOf(textOf(j, "wtext", s.where), s.where);
-        } else if (key == "bytes") {
-            s.kind = ItemSpec::kBytes;
-            s.bytes = hexOf(textOf(j, "bytes", s.where), s.where);
-        } else if (key == "array") {
-            s.kind = ItemSpec::kArray;
-            s.text = textOf(j, "array", s.where);
-        } else {
-            s.kind = ItemSpec::kChecksum;
-            if (!v.is_object()) {
-                failAt(s.where, "\"checksum\" must be an object");
-            }
-            for (auto const& [k, unused] : v.items()) {
-                (void)unused;
-                if (k != "system" && k != "items") {
-                    failAt(s.where, "unknown member \"" + k + "\" of \"checksum\"");
+            case kObject:
+                objectId = textOf(v, kItemKeys[kObject], here);
+                break;
+            case kBlockKey:
+                blockId = textOf(v, kItemKeys[kBlockKey], here);
+                break;
+            case kNodeKey:
+                nodeId = textOf(v, kItemKeys[kNodeKey], here);
+                break;
+            case kDouble:
+                s.kind = ItemSpec::kDouble;
+                s.number = doubleOf(v);
+                break;
+            case kText:
+                text = textOf(v, kItemKeys[kText], here);
+                break;
+            case kWide:
+                s.kind = ItemSpec::kWideText;
+                s.wide = wideOf(textOf(v, kItemKeys[kWide], here), here);
+                break;
+            case kBytes:
+                s.kind = ItemSpec::kBytes;
+                hexOf(textOf(v, kItemKeys[kBytes], here), s.bytes);
+                break;
+            case kArrayKey:
+                s.kind = ItemSpec::kArray;
+                s.text = textOf(v, kItemKeys[kArrayKey], here);
+                break;
+            case kChecksumKey: {
+                s.kind = ItemSpec::kChecksum;
+                if (v.type() != Type::OBJECT) {
+                    failAt(here, "\"checksum\" must be an object");
                 }
+                sj::object nested = got(v.get_object());
+                s.nested = readNested(nested, depth + 1);
+                break;
             }
-            s.nested = std::make_unique<ChecksumSpec>();
-            readChecksum(v, *s.nested, s.where, depth + 1);
+            default: // kBlockerKey
+                readBlockerType(v, s);
+                break;
+            }
+        });
+        if ((seen & (1u << kBlockerKey)) != 0) {
+            if (blockerForeign >= 0) {
+                failAt(here, "unknown member \"" + std::string(kItemKeys[blockerForeign]) +
+                                 "\" of a blocker");
+            }
+            if ((seen & (1u << kBlockKey)) == 0) {
+                failAt(here, "\"block\" is missing");
+            }
+            char kind = 0;
+            s.block = static_cast<PXBlock const*>(object(blockId, "b", &kind));
+            s.wide = wideOf(text, here);
+            if ((seen & (1u << kNodeKey)) != 0) {
+                s.kind = ItemSpec::kCallGraphBlocker;
+                s.node = static_cast<PxFcnCallMgr::PxCallGraphNode*>(
+                    const_cast<void*>(object(nodeId, "n", &kind)));
+                if (!s.wide.empty()) {
+                    failAt(here, "a call-graph blocker takes no \"text\"");
+                }
+            } else {
+                s.kind = ItemSpec::kBlocker;
+            }
+        } else {
+            if (valueForeign >= 0) {
+                failAt(here, "unknown member \"" + std::string(kItemKeys[valueForeign]) + "\"");
+            }
+            if (firstOrder[1] >= 0) {
+                failAt(here, "has two values (\"" + std::string(kItemKeys[firstOrder[0]]) +
+                                 "\" and \"" + std::string(kItemKeys[firstOrder[1]]) + "\")");
+            }
+            if (firstOrder[0] < 0) {
+                failAt(here, "has no value (one of \"double\", \"text\", \"wtext\", \"bytes\", "
+                             "\"array\", \"checksum\")");
+            }
+            if (!descriptionKnown) {
+                failAt(here, "\"description\" is missing");
+            }
+            checkArgs(s, args, argCount);
+            if ((seen & (1u << kObject)) == 0) {
+                failAt(here, "\"object\" is missing");
+            }
+            char kind = 0;
+            void const* const o2 = object(objectId, "bpc", &kind);
+            if (kind == 'b') {
+                s.block = static_cast<PXBlock const*>(o2);
+            } else if (kind == 'p') {
+                s.port = static_cast<pxPort const*>(o2);
+            } else {
+                s.compBD = static_cast<PXCompBD const*>(o2);
+            }
+            if (firstOrder[0] == kText) {
+                s.kind = ItemSpec::kText;
+                s.text = text;
+            }
+        }
+        try {
+            builder_.add(s);
+        } catch (ItemFailure const& f) {
+            failAt(here, f.what());
         }
     }
 
-    void readDescription(json const& j, ItemSpec& s) const {
-        auto it = j.find("description");
-        if (it == j.end()) {
-            failAt(s.where, "\"description\" is missing");
-        }
-        if (it->is_string()) {
-            std::string const& text = it->get_ref<std::string const&>();
-            s.description = -1;
-            for (int k = 0; k < pxChecksumInfoRec::kDescriptionCount; ++k) {
-                if (text == pxChecksumInfoRec::descriptionFormat(k)) {
-                    s.description = k;
-                    break;
-                }
+    void readDescription(sj::element v, ItemSpec& s) {
+        if (v.type() == Type::STRING) {
+            std::string_view const text = got(v.get_string());
+            auto const& table = descriptionsByText();
+            auto const it = table.find(text);
+            if (it == table.end()) {
+                failAt({}, "unknown description \"" + std::string(text) +
+                               "\" (give an entry's text exactly, or its index 0..194)");
             }
-            if (s.description < 0) {
-                failAt(s.where, "unknown description \"" + text +
-                                    "\" (give an entry's text exactly, or its index 0..194)");
-            }
-        } else if (it->is_number_integer()) {
-            std::int64_t const k = isInt(*it) ? it->get<std::int64_t>() : -1;
-            if (k < 0 || k >= pxChecksumInfoRec::kDescriptionCount) {
-                failAt(s.where, "unknown description index " + it->dump() + " (expected 0..194)");
-            }
-            s.description = static_cast<int>(k);
-        } else {
-            failAt(s.where, "\"description\" must be an entry index or an entry text");
+            s.description = it->second;
+            return;
         }
-        std::string const kinds = placeholders(pxChecksumInfoRec::descriptionFormat(s.description));
-        json const empty = json::array();
-        auto a = j.find("args");
-        json const& args = a == j.end() ? empty : *a;
-        if (!args.is_array()) {
-            failAt(s.where, "\"args\" must be a list");
+        if (v.type() == Type::INT64 || v.type() == Type::UINT64) {
+            int k = -1;
+            if (!intOf(v, k) || k < 0 || k >= pxChecksumInfoRec::kDescriptionCount) {
+                std::string const shown = v.type() == Type::INT64
+                                              ? std::to_string(got(v.get_int64()))
+                                              : std::to_string(got(v.get_uint64()));
+                failAt({}, "unknown description index " + shown + " (expected 0..194)");
+            }
+            s.description = k;
+            return;
         }
-        std::string const entry = "description " + std::to_string(s.description) + " \"" +
-                                  pxChecksumInfoRec::descriptionFormat(s.description) + "\"";
-        if (args.size() != kinds.size()) {
-            failAt(s.where, entry + " takes " + std::to_string(kinds.size()) + " argument(s), " +
-                                std::to_string(args.size()) + " given");
+        failAt({}, "\"description\" must be an entry index or an entry text");
+    }
+
+    void checkArgs(ItemSpec& s, RawArg const* args, std::size_t count) const {
+        char const* const format = pxChecksumInfoRec::descriptionFormat(s.description);
+        std::string const kinds = placeholders(format);
+        if (count != kinds.size()) {
+            failAt({}, entryText(s.description) + " takes " + std::to_string(kinds.size()) +
+                           " argument(s), " + std::to_string(count) + " given");
         }
         for (std::size_t k = 0; k < kinds.size(); ++k) {
-            DescriptionArg arg;
-            std::string const which = "argument " + std::to_string(k + 1) + " of " + entry;
+            DescriptionArg& arg = s.args.emplace_back();
             if (kinds[k] == 's') {
-                if (!args[k].is_string() ||
-                    args[k].get_ref<std::string const&>().find('\0') != std::string::npos) {
-                    failAt(s.where, which + " must be a text without NUL characters (%s)");
+                if (args[k].kind != RawArg::kText) {
+                    failAt({}, "argument " + std::to_string(k + 1) + " of " +
+                                   entryText(s.description) +
+                                   " must be a text without NUL characters (%s)");
                 }
                 arg.isText = true;
-                arg.text = args[k].get<std::string>();
+                arg.text = args[k].text;
             } else {
-                arg.number = intOf(args[k], which + " (%d)", s.where);
-            }
-            s.args.push_back(std::move(arg));
-        }
-    }
-
-    void readBlocker(json const& j, ItemSpec& s) {
-        for (auto const& [key, value] : j.items()) {
-            (void)value;
-            if (key != "blocker" && key != "block" && key != "text" && key != "node") {
-                failAt(s.where, "unknown member \"" + key + "\" of a blocker");
-            }
-        }
-        json const& t = j.at("blocker");
-        if (t.is_string()) {
-            std::string const& key = t.get_ref<std::string const&>();
-            int found = -1;
-            for (int k = 0; k <= 30 && found < 0; ++k) {
-                char const* name = pxGetReuseBlockerKey(static_cast<pxReuseBlockerType>(k));
-                if (name != nullptr && key == name) {
-                    found = k;
+                if (args[k].kind != RawArg::kInt) {
+                    failAt({}, "argument " + std::to_string(k + 1) + " of " +
+                                   entryText(s.description) + " (%d) must be a 32-bit integer");
                 }
+                arg.number = args[k].number;
             }
-            if (found < 0) {
-                failAt(s.where, "unknown blocker \"" + key + "\" (give a message key or a type)");
-            }
-            s.blockerType = static_cast<pxReuseBlockerType>(found);
-        } else {
-            s.blockerType = static_cast<pxReuseBlockerType>(intOf(t, "\"blocker\"", s.where));
-        }
-        char kind = 0;
-        s.block =
-            static_cast<PXBlock const*>(object(textOf(j, "block", s.where), "b", s.where, &kind));
-        s.wide = wideOf(textOf(j, "text", s.where, false), s.where);
-        if (j.contains("node")) {
-            s.kind = ItemSpec::kCallGraphBlocker;
-            s.node = static_cast<PxFcnCallMgr::PxCallGraphNode*>(
-                const_cast<void*>(object(textOf(j, "node", s.where), "n", s.where, &kind)));
-            if (!s.wide.empty()) {
-                failAt(s.where, "a call-graph blocker takes no \"text\"");
-            }
-        } else {
-            s.kind = ItemSpec::kBlocker;
         }
     }
 
-    double doubleOf(json const& v, std::string const& where) const {
-        if (v.is_number()) {
-            return v.get<double>();
+    static std::string entryText(int description) {
+        return "description " + std::to_string(description) + " \"" +
+               pxChecksumInfoRec::descriptionFormat(description) + "\"";
+    }
+
+    void readBlockerType(sj::element v, ItemSpec& s) {
+        if (v.type() == Type::STRING) {
+            std::string_view const key = got(v.get_string());
+            auto const& table = blockersByKey();
+            auto const it = table.find(key);
+            if (it == table.end()) {
+                failAt({}, "unknown blocker \"" + std::string(key) +
+                               "\" (give a message key or a type)");
+            }
+            s.blockerType = static_cast<pxReuseBlockerType>(it->second);
+            return;
         }
-        if (v.is_string()) {
-            std::string const& s = v.get_ref<std::string const&>();
+        int type = 0;
+        if (!intOf(v, type)) {
+            failAt({}, "\"blocker\" must be a 32-bit integer");
+        }
+        s.blockerType = static_cast<pxReuseBlockerType>(type);
+    }
+
+    double doubleOf(sj::element v) {
+        if (v.type() == Type::INT64 || v.type() == Type::UINT64 || v.type() == Type::DOUBLE) {
+            return got(v.get_double());
+        }
+        if (v.type() == Type::STRING) {
+            std::string_view const s = got(v.get_string());
             double value = 0;
             auto const [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
             if (!s.empty() && ec == std::errc{} && end == s.data() + s.size()) {
                 return value;
             }
         }
-        failAt(where, "\"double\" must be a number or a text such as \"-0\", \"inf\", \"nan\"");
+        failAt({}, "\"double\" must be a number or a text such as \"-0\", \"inf\", \"nan\"");
     }
 
-    std::vector<unsigned char> hexOf(std::string const& s, std::string const& where) const {
+    void hexOf(std::string_view s, std::vector<unsigned char>& bytes) const {
         if (s.size() % 2 != 0) {
-            failAt(where, "\"bytes\" must hold two hex digits per byte");
+            failAt({}, "\"bytes\" must hold two hex digits per byte");
         }
-        std::vector<unsigned char> bytes;
         if (appendHexBytes(s, bytes) != std::string_view::npos) {
-            failAt(where, "\"bytes\" holds a character that is not a hex digit");
+            failAt({}, "\"bytes\" holds a character that is not a hex digit");
         }
-        return bytes;
     }
 
-    ModelFile& file_;
-    std::map<std::string, std::pair<char, void const*>> ids_;
+    // A nested checksum object: its system first (wherever it stands), then its items.
+    std::unique_ptr<pxChecksumInfoValue> readNested(sj::object o, int depth) {
+        if (depth > kMaxNesting) {
+            failAt({},
+                   "checksums are nested deeper than " + std::to_string(kMaxNesting) + " levels");
+        }
+        std::wstring system;
+        sj::array items;
+        bool hasItems = false;
+        eachField(o, kChecksumKeys, {}, " of \"checksum\"", [&](int k, sj::element v) {
+            if (k == 0) {
+                system = wideOf(textOf(v, kChecksumKeys[0], {}), {});
+            } else {
+                if (v.type() != Type::ARRAY) {
+                    failAt({}, "\"items\" must be a list");
+                }
+                items = got(v.get_array()); // read below, once the system is known
+                hasItems = true;
+            }
+        });
+        builder_.begin(system);
+        if (hasItems) {
+            readItems(items, depth);
+        }
+        return builder_.end();
+    }
+
+    // ---- The root object
+
+    void readSystem(JsonCursor& c) {
+        std::size_t const start = c.skipValue();
+        sj::element const doc = element(start, c.offset());
+        if (doc.type() != Type::STRING) {
+            failAt({}, "\"system\" must be a text");
+        }
+        std::string_view const s = got(doc.get_string());
+        if (s.find('\0') != std::string_view::npos) {
+            failAt({}, "\"system\" holds a NUL character");
+        }
+        system_ = wideOf(s, {});
+    }
+
+    void readTopItems(JsonCursor& c) {
+        if (c.peek() != '[') {
+            failAt({}, "\"items\" must be a list");
+        }
+        builder_.begin(system_);
+        begun_ = true;
+        c.take('[');
+        positions_.push_back(0);
+        if (!c.take(']')) {
+            for (;;) {
+                ++positions_.back();
+                std::size_t const start = c.skipValue();
+                sj::element const doc = element(start, c.offset());
+                if (doc.type() != Type::OBJECT) {
+                    failAt({}, "must be an object");
+                }
+                sj::object o = got(doc.get_object());
+                readItem(o, 0);
+                if (!c.take(',')) {
+                    c.expect(']', "',' or ']'");
+                    break;
+                }
+            }
+        }
+        positions_.pop_back();
+    }
+
+    // The key of a root member (unescaped when it holds escapes).
+    std::string_view memberKey(JsonCursor& c) {
+        std::string_view const raw = c.rawText();
+        if (raw.find('\\') == std::string_view::npos) {
+            return raw;
+        }
+        std::size_t const start = static_cast<std::size_t>(raw.data() - text_.data()) - 1;
+        return got(element(start, start + raw.size() + 2).get_string());
+    }
+
+    struct Entry {
+        char kind;
+        void const* object;
+    };
+
+    std::string_view text_;
+    std::string const& name_;
+    Model& model_;
+    Builder& builder_;
+    sj::parser parser_;
+    std::size_t elementStart_ = 0;
+    std::unordered_map<std::string_view, Entry> ids_; // views of the objects' own ids
+    std::vector<std::size_t> positions_;              // item numbers, outermost first
+    std::vector<ItemSpec>
+        specs_; // one per nesting level, reused; never resized (held by reference)
+    std::wstring system_;
+    bool begun_ = false;
 };
+
+std::unique_ptr<pxChecksumInfoValue> Reader::read() {
+    if (void const* nul = std::memchr(text_.data(), 0, text_.size())) {
+        std::size_t const at =
+            static_cast<std::size_t>(static_cast<char const*>(nul) - text_.data());
+        throw ModelError(name_ + ":" + lineColumn(text_, at) + ": holds a NUL at byte offset " +
+                         std::to_string(at));
+    }
+    JsonCursor c(text_);
+    try {
+        char const first = c.peek();
+        if (first != '{' && first != 0 && std::strchr("[\"-0123456789tfn", first) != nullptr) {
+            fail("the model must be a JSON object");
+        }
+        c.expect('{', "'{' (a model is a JSON object)");
+        unsigned seen = 0;
+        std::size_t deferredItems = 0;
+        bool deferred = false;
+        if (!c.take('}')) {
+            for (;;) {
+                std::string_view const key = memberKey(c);
+                c.expect(':', "':'");
+                int const k = keyIndex(key, kTopKeys);
+                if (k < 0) {
+                    fail("unknown member \"" + std::string(key) + "\"");
+                }
+                if ((seen & (1u << k)) != 0) {
+                    fail("\"" + std::string(key) + "\" is given twice");
+                }
+                seen |= 1u << k;
+                switch (k) {
+                case kSystem:
+                    readSystem(c);
+                    break;
+                case kBlocks:
+                    eachEntry(c, "blocks", [&](sj::object o, Place const& p) { readBlock(o, p); });
+                    break;
+                case kPorts:
+                    eachEntry(c, "ports", [&](sj::object o, Place const& p) { readPort(o, p); });
+                    break;
+                case kDiagrams:
+                    eachEntry(c, "compiledDiagrams",
+                              [&](sj::object o, Place const& p) { readDiagram(o, p); });
+                    break;
+                case kNodes:
+                    eachEntry(c, "callGraphNodes",
+                              [&](sj::object o, Place const& p) { readNode(o, p); });
+                    break;
+                default:
+                    // Items are fed as they are read once the system and every object list
+                    // are known; before that they are passed over and read at the end.
+                    if (seen == (1u << kTopKeys.size()) - 1) {
+                        readTopItems(c);
+                    } else {
+                        if (c.peek() != '[') {
+                            failAt({}, "\"items\" must be a list");
+                        }
+                        deferredItems = c.skipValue();
+                        deferred = true;
+                    }
+                    break;
+                }
+                if (!c.take(',')) {
+                    c.expect('}', "',' or '}'");
+                    break;
+                }
+            }
+        }
+        if (!c.atEnd()) {
+            failJsonAt(c.offset(), "more text after the model");
+        }
+        if (deferred) {
+            c.seek(deferredItems);
+            readTopItems(c);
+        }
+    } catch (JsonSyntaxError const& e) {
+        failJsonAt(e.offset, e.what);
+    }
+    if (!begun_) {
+        builder_.begin(system_);
+    }
+    return builder_.end();
+}
+
+ModelChecksum checksumPadded(std::string_view text, std::string const& name,
+                             BuildOptions const& options) {
+    ModelChecksum out;
+    out.model = std::make_unique<Model>();
+    out.context = std::make_unique<ModelContext>(*out.model);
+    Builder builder(*out.context, options, options.views ? &out.checksum.views : nullptr);
+    out.checksum.value = Reader(text, name, *out.model, builder).read();
+    return out;
+}
 
 } // namespace
 
-std::unique_ptr<ModelFile> readModel(std::string const& text, std::string const& name) {
-    auto file = std::make_unique<ModelFile>();
-    file->name = name;
-    json root;
-    try {
-        root = json::parse(text);
-    } catch (json::parse_error const& e) {
-        std::string what = e.what();
-        // Keep nlohmann's reason, without its own prefix and position.
-        std::size_t const colon = what.find(": ");
-        if (colon != std::string::npos && what.find("parse error") < colon) {
-            what = what.substr(colon + 2);
-        }
-        std::size_t const at = e.byte == 0 ? 0 : e.byte - 1;
-        throw ModelError(name + ":" + lineColumn(text, at) + ": bad JSON: " + what);
-    } catch (json::exception const& e) {
-        // A number too large for its type ("number overflow parsing '1E999999'"): the message
-        // quotes the literal, which places it.
-        std::string what = e.what();
-        std::size_t const bracket = what.find("] ");
-        if (bracket != std::string::npos) {
-            what = what.substr(bracket + 2);
-        }
-        std::size_t at = 0;
-        std::size_t const open = what.find('\'');
-        std::size_t const close = what.rfind('\'');
-        if (open != std::string::npos && close > open) {
-            std::size_t const found = text.find(what.substr(open + 1, close - open - 1));
-            at = found == std::string::npos ? 0 : found;
-        }
-        throw ModelError(name + ":" + lineColumn(text, at) + ": bad JSON: " + what);
-    }
-    Reader(*file).read(root);
-    return file;
+ModelChecksum checksumModel(std::string_view text, std::string const& name,
+                            BuildOptions const& options) {
+    PaddedText const padded(text);
+    return checksumPadded(padded.text(), name, options);
 }
 
-std::unique_ptr<ModelFile> readModelFile(std::string const& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw ModelError(path + ": cannot open the file");
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) {
-        throw ModelError(path + ": cannot read the file");
-    }
-    return readModel(s.str(), path);
+ModelChecksum checksumModelFile(std::string const& path, BuildOptions const& options) {
+    std::string const name = path == "-" ? "standard input" : path;
+    PaddedText const padded = readModelText(path, name);
+    return checksumPadded(padded.text(), name, options);
 }
 
 } // namespace pxu_model

@@ -15,9 +15,8 @@ namespace {
 
 // The checksum value and unique flag of a model text.
 std::string checksumOf(std::string const& text) {
-    auto const file = pxu_model::readModel(text, "m.json");
-    pxu_model::ModelContext context(file->model);
-    pxu_model::BuiltChecksum const built = pxu_model::buildChecksum(*file, context, {});
+    pxu_model::ModelChecksum const m = pxu_model::checksumModel(text, "m.json", {});
+    pxu_model::BuiltChecksum const& built = m.checksum;
     return built.value->getValue().toString() + (built.value->isUnique() ? " unique" : "");
 }
 

@@ -38,6 +38,14 @@ TEST(PxuChecksumModel, ChecksumDetailsAndJson) {
                                     .size())
         << plain.out;
     std::string const value = plain.out.substr(0, plain.out.find('\n'));
+    // "-" reads the model from standard input.
+    PxuResult const piped = runPxu({"checksum", "--model", "-"}, kSmall);
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.out, plain.out);
+    PxuResult const refused = runPxu({"checksum", "--model", "-"}, "{\"x\": 1}");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "pxu: standard input: unknown member \"x\"\n");
     // The same bytes fed through the plain checksum command give the same value.
     PxuResult const bytes =
         runPxu({"checksum", "--double", "2.5", "--bytes", "01ff", "--double", "14"});
@@ -134,6 +142,7 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
         {{"checksum", "--model", "/nonexistent/m.json"},
          1,
          "/nonexistent/m.json: cannot open the file"},
+        {{"checksum", "--model", "/"}, 1, "pxu: /: is a directory, not a model file"},
         {{"checksum", "--diff", good.path, badIndex.path},
          2,
          badIndex.path + ": item 1: unknown description index 999"},

@@ -26,8 +26,6 @@ namespace pxu_tool {
 namespace {
 
 using nlohmann::json;
-using pxu_model::BuiltChecksum;
-using pxu_model::ModelFile;
 
 // Collects what the host prints while it lives (the "<CSDBG>" lines), so that nothing reaches
 // stdout before the whole run has succeeded.
@@ -44,20 +42,15 @@ private:
     ut::OutputSink previous_;
 };
 
-// A model file, its context and its built checksum.
-struct Built {
-    std::unique_ptr<ModelFile> file;
-    std::unique_ptr<pxu_model::ModelContext> context;
-    BuiltChecksum checksum;
+// A model file's objects, context and built checksum.
+struct Built : pxu_model::ModelChecksum {
     std::string lines; // the "<CSDBG>" lines when printing was on
 };
 
 Built build(std::string const& path, pxu_model::BuildOptions const& options) {
     Built b;
-    b.file = pxu_model::readModelFile(path);
-    b.context = std::make_unique<pxu_model::ModelContext>(b.file->model);
     PrintCapture capture;
-    b.checksum = pxu_model::buildChecksum(*b.file, *b.context, options);
+    static_cast<pxu_model::ModelChecksum&>(b) = pxu_model::checksumModelFile(path, options);
     b.lines = capture.text();
     return b;
 }
@@ -285,7 +278,6 @@ std::string itemLine(std::string const& file, std::size_t position, pxu_model::I
 // The diff text and whether the checksums are equal.
 std::pair<std::string, bool> runDiff(ModelOptions const& o) {
     pxu_model::BuildOptions options;
-    options.save = true;
     options.views = true;
     Built a;
     Built b;
@@ -349,7 +341,8 @@ std::pair<std::string, bool> runDiff(ModelOptions const& o) {
 void addModelOptions(CLI::App& app, ModelOptions& options) {
     CLI::Option* model =
         app.add_option("--model", options.model,
-                       "Build the checksum of a JSON model file (docs/MODEL_FORMAT.md) "
+                       "Build the checksum of a JSON model file (docs/MODEL_FORMAT.md; - reads "
+                       "standard input) "
                        "and print it and whether it is unique");
     model->type_name("FILE");
     CLI::Option* diff =

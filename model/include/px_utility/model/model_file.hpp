@@ -1,74 +1,29 @@
-// Reference model: the JSON model file (objects and checksum items), its reader, and the
-// builder that feeds its items to a detail record through the reference context.
+// Reference model: the JSON model file (docs/MODEL_FORMAT.md), read as a stream and fed item by
+// item to a detail record through the reference context.
 #pragma once
 
 #include "px_utility/model/model.hpp"
 
+#include "px_utility/core_util/checksum_info.hpp"
+
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pxu_model {
 
 // A model file that cannot be read, or an item that cannot be built. The text names the file
-// and either the line and column ("m.json:3:14: ...") or the item ("m.json: item 4: ...").
+// and either the line and column ("m.json:3:14: ...") or the place in the model
+// ("m.json: item 4: ...", "m.json: blocks entry 2: ...").
 struct ModelError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct ChecksumSpec;
-
-// One argument of a description: a text for %s, an integer for %d.
-struct DescriptionArg {
-    bool isText = false;
-    std::string text;
-    int number = 0;
-};
-
-// One entry of "items", in file order.
-struct ItemSpec {
-    enum Kind { kDouble, kText, kWideText, kBytes, kArray, kChecksum, kBlocker, kCallGraphBlocker };
-    Kind kind = kDouble;
-    std::string where; // "item 3", or "item 3 > item 1" inside a nested checksum
-    int description = 0;
-    std::vector<DescriptionArg> args;
-    // The object (exactly one is set), or for blockers the block.
-    PXBlock const* block = nullptr;
-    pxPort const* port = nullptr;
-    PXCompBD const* compBD = nullptr;
-    PxFcnCallMgr::PxCallGraphNode* node = nullptr;
-    double number = 0;
-    std::string text;  // kText; kArray: the host expression
-    std::wstring wide; // kWideText; blockers: the blocker's text
-    std::vector<unsigned char> bytes;
-    std::unique_ptr<ChecksumSpec> nested; // kChecksum
-    pxReuseBlockerType blockerType = PX_RB_MARKED_FUNCTION;
-};
-
-struct ChecksumSpec {
-    std::wstring system;
-    std::vector<ItemSpec> items;
-};
-
-// A model file read into memory: its objects and its checksum.
-struct ModelFile {
-    std::string name; // as given, for messages
-    Model model;
-    ChecksumSpec checksum;
-};
-
 // Nested "checksum" items deeper than this are refused.
 inline constexpr int kMaxNesting = 64;
-
-// Reads a model from JSON text (the format of docs/MODEL_FORMAT.md). name is used in messages.
-// Throws ModelError for malformed JSON (with line and column) and for any entry that does not
-// fit the format (with its position).
-std::unique_ptr<ModelFile> readModel(std::string const& text, std::string const& name);
-// Reads the file; ModelError also when it cannot be opened.
-std::unique_ptr<ModelFile> readModelFile(std::string const& path);
 
 // What one built item looks like, for tables and diffs.
 struct ItemView {
@@ -81,19 +36,34 @@ struct ItemView {
 struct BuildOptions {
     bool print = false; // the "<CSDBG>" lines (through the host's print)
     bool save = false;  // saved details
-    bool views = false; // fill BuiltChecksum::views
+    bool views = false; // fill BuiltChecksum::views (needs no saved details)
 };
 
 struct BuiltChecksum {
     std::unique_ptr<pxChecksumInfoValue> value;
-    std::vector<ItemView> views; // one per item that fed the digest, in order
+    std::vector<ItemView> views; // one per top-level item that fed the digest, in order
 };
 
-// Feeds the model's items to a new record over context (whose model must be file.model) and
-// takes the value out. Array expressions are evaluated in a fresh workspace. Throws ModelError
-// naming the item when a value does not evaluate; other failures pass through.
-BuiltChecksum buildChecksum(ModelFile const& file, ModelContext& context,
+// A model read and its checksum built. The saved details point at the objects of model, which
+// context reads; keep the three together (the members are destroyed in reverse order).
+struct ModelChecksum {
+    std::unique_ptr<Model> model;
+    std::unique_ptr<ModelContext> context;
+    BuiltChecksum checksum;
+};
+
+// Reads the JSON text of a model (name names it in messages) and feeds each item, as it is read,
+// to a new record over the reference context; nothing of an item is kept once it is fed (unless
+// options save details or views). Array expressions are evaluated as data (docs/MODEL_FORMAT.md:
+// no dispatcher function, only the value-building built-ins) in one fresh workspace. Throws
+// ModelError for text that is not JSON (with line and column) or that does not fit the format,
+// and for a value that does not evaluate (with the item); exhausted memory throws
+// std::bad_alloc or the host's exception.
+ModelChecksum checksumModel(std::string_view text, std::string const& name,
                             BuildOptions const& options);
+// Reads the file at path ("-": standard input, named "standard input" in messages) as
+// checksumModel does. ModelError also when it cannot be opened or read, or is a directory.
+ModelChecksum checksumModelFile(std::string const& path, BuildOptions const& options);
 
 // The kind of each placeholder of a description format, in order: 's' or 'd'.
 std::string placeholders(char const* format);
