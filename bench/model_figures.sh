@@ -15,7 +15,7 @@ trap 'rm -rf "$tmp"' EXIT
 # Seconds and peak resident KiB of a command on the pinned core (its output thrown away).
 measure() {
   /usr/bin/time -f "%e %M" -o "$tmp/time" taskset -c "$core" "$@" >/dev/null || [ "$?" -eq 1 ]
-  cat "$tmp/time"
+  tail -1 "$tmp/time"
 }
 
 "$gen" "$items" 0 1 >"$tmp/a.json"

@@ -22,11 +22,12 @@ struct ItemFailure : std::runtime_error {
 
 // Feeds items to a stack of records: begin opens the top-level checksum or a nested one, add
 // feeds an item to the innermost, end takes its value out. add throws ItemFailure; exhausted
-// memory and host failures pass through. Views (when views is not null) are made of the
-// top-level items only.
+// memory and host failures pass through. Views and keys (when views or keys is not null) are made
+// of the top-level items only.
 class Builder {
 public:
-    Builder(ModelContext& context, BuildOptions const& options, std::vector<ItemView>* views);
+    Builder(ModelContext& context, BuildOptions const& options, std::vector<ItemView>* views,
+            std::vector<ItemKey>* keys);
     ~Builder();
     Builder(Builder const&) = delete;
     Builder& operator=(Builder const&) = delete;
@@ -38,10 +39,12 @@ public:
 private:
     matrix::unique_vxarray_ptr evaluate(std::string const& text);
     void addView(ItemSpec const& item, pxChecksumRec& alone);
+    bool top() const noexcept { return records_.size() == 1; }
 
     ModelContext& context_;
     BuildOptions options_;
     std::vector<ItemView>* views_;
+    std::vector<ItemKey>* keys_;
     std::vector<std::unique_ptr<pxChecksumInfoRec>> records_;
     std::optional<Workspace> workspace_; // made when the first array item is evaluated
 };

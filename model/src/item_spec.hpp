@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pxu_model {
@@ -30,6 +31,8 @@ struct ItemSpec {
     pxPort const* port = nullptr;
     PXCompBD const* compBD = nullptr;
     PxFcnCallMgr::PxCallGraphNode* node = nullptr;
+    std::string_view objectId; // the id the item names (blockers: the block's), while it is fed
+    std::size_t offset = 0;    // where the item's text starts
     double number = 0;
     std::string text;  // kText; kArray: the host expression
     std::wstring wide; // kWideText; blockers: the blocker's text
@@ -45,6 +48,8 @@ struct ItemSpec {
         port = nullptr;
         compBD = nullptr;
         node = nullptr;
+        objectId = {};
+        offset = 0;
         number = 0;
         text.clear();
         wide.clear();

@@ -8,9 +8,14 @@
 #include "pxsv/diagnostic.hpp"
 #include "vx/vx.hpp"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace pxu_model {
 
@@ -71,16 +76,16 @@ std::string describe(ItemSpec const& s) {
     return out;
 }
 
+// "block gain", "port gain.out1", "diagram cbd": from the item's own id text, so that making it
+// reads nothing of the object.
 std::string objectLabel(ItemSpec const& s) {
-    if (s.block != nullptr) {
-        return "block " + s.block->id;
-    }
-    if (s.port != nullptr) {
-        return "port " + s.port->id;
-    }
-    return "diagram " + s.compBD->id;
+    std::string label = s.block != nullptr ? "block " : s.port != nullptr ? "port " : "diagram ";
+    label += s.objectId;
+    return label;
 }
 
+// The shortest "%g" text that reads back as v: the precision is the digit count of v's shortest
+// round-trip form.
 std::string numberText(double v) {
     if (std::isnan(v)) {
         return "nan";
@@ -88,14 +93,15 @@ std::string numberText(double v) {
     if (std::isinf(v)) {
         return v > 0 ? "inf" : "-inf";
     }
-    char text[32];
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(text, sizeof text, "%.*g", precision, v);
-        if (std::strtod(text, nullptr) == v) {
-            break;
-        }
+    char text[40];
+    char* const end = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific).ptr;
+    int digits = 0;
+    for (char const* p = text; p != end && *p != 'e'; ++p) {
+        digits += *p >= '0' && *p <= '9';
     }
-    return text;
+    char* const out =
+        std::to_chars(text, text + sizeof text, v, std::chars_format::general, digits).ptr;
+    return std::string(text, out);
 }
 
 std::string quoted(std::string const& text) {
@@ -124,10 +130,122 @@ std::string blockerText(pxReuseBlockerType type, std::wstring const& text) {
     return out;
 }
 
+// A hash of the item's description (entry and arguments) and object (kind and id): the key a
+// diff matches items by without their texts. The fields are laid end to end (texts with their
+// terminator) and hashed as one text.
+std::uint64_t keyOf(ItemSpec const& s) {
+    char buffer[128];
+    std::string spill; // for fields longer than the buffer
+    std::size_t n = 0;
+    auto put = [&](void const* data, std::size_t count) {
+        if (spill.empty() && n + count <= sizeof buffer) {
+            std::memcpy(buffer + n, data, count);
+        } else {
+            if (spill.empty()) {
+                spill.assign(buffer, n);
+            }
+            spill.append(static_cast<char const*>(data), count);
+        }
+        n += count;
+    };
+    bool const blocker = s.kind == ItemSpec::kBlocker || s.kind == ItemSpec::kCallGraphBlocker;
+    int const entry = blocker ? -1 : s.description; // blockers are all "ReuseBlocker"
+    put(&entry, sizeof entry);
+    for (DescriptionArg const& a : s.args) {
+        if (a.isText) {
+            put(a.text.c_str(), a.text.size() + 1);
+        } else {
+            put(&a.number, sizeof a.number);
+        }
+    }
+    char const kind = s.block != nullptr ? 'b' : s.port != nullptr ? 'p' : 'c';
+    put(&kind, 1);
+    put(s.objectId.data(), s.objectId.size());
+    return std::hash<std::string_view>{}(spill.empty() ? std::string_view(buffer, n)
+                                                       : std::string_view(spill));
+}
+
+// The digest an item key keeps of the bytes an item alone feeds, when they are at most 14: the
+// bytes as they are, their count and a mark (equal digests are equal bytes, and most items cost
+// no MD5). False for more bytes, and for arrays and nested checksums (their MD5 is used).
+bool shortDigest(ItemSpec const& s, pxChecksumValue& digest) {
+    unsigned char bytes[16] = {};
+    std::size_t n = 0;
+    auto put = [&](void const* data, std::size_t count) {
+        if (n + count <= 14) {
+            std::memcpy(bytes + n, data, count);
+        }
+        n += count;
+    };
+    switch (s.kind) {
+    case ItemSpec::kDouble:
+        put(&s.number, sizeof s.number);
+        break;
+    case ItemSpec::kText:
+        put(s.text.data(), s.text.size());
+        break;
+    case ItemSpec::kWideText:
+        for (wchar_t const c : s.wide) { // 16-bit units, low byte first, as they are fed
+            unsigned char const unit[2] = {static_cast<unsigned char>(c & 0xff),
+                                           static_cast<unsigned char>((c >> 8) & 0xff)};
+            put(unit, 2);
+        }
+        break;
+    case ItemSpec::kBytes:
+        put(s.bytes.data(), s.bytes.size());
+        break;
+    case ItemSpec::kBlocker:
+    case ItemSpec::kCallGraphBlocker: {
+        double const type = static_cast<double>(s.blockerType);
+        put(&type, sizeof type);
+        break;
+    }
+    case ItemSpec::kArray:
+    case ItemSpec::kChecksum:
+        n = 15; // fed through the accumulator only
+        break;
+    }
+    if (n > 14) {
+        return false;
+    }
+    bytes[14] = static_cast<unsigned char>(n);
+    bytes[15] = 0xff;
+    std::memcpy(digest.word, bytes, sizeof bytes);
+    return true;
+}
+
+// Feeds the bytes the item feeds to alone (not for arrays: the builder fed their array).
+void feedAlone(ItemSpec const& s, pxChecksumRec& alone) {
+    switch (s.kind) {
+    case ItemSpec::kDouble:
+        alone.addToChecksum(s.number);
+        break;
+    case ItemSpec::kText:
+        alone.addToChecksum(s.text.c_str());
+        break;
+    case ItemSpec::kWideText:
+        alone.addToChecksum(s.wide.c_str());
+        break;
+    case ItemSpec::kBytes:
+        alone.addToChecksum(s.bytes.data(), s.bytes.size());
+        break;
+    case ItemSpec::kArray:
+        break;
+    case ItemSpec::kChecksum:
+        s.nested->addToPxChecksumRec(&alone);
+        break;
+    case ItemSpec::kBlocker:
+    case ItemSpec::kCallGraphBlocker:
+        alone.addToChecksum(static_cast<double>(s.blockerType));
+        break;
+    }
+}
+
 } // namespace
 
-Builder::Builder(ModelContext& context, BuildOptions const& options, std::vector<ItemView>* views)
-    : context_(context), options_(options), views_(views) {}
+Builder::Builder(ModelContext& context, BuildOptions const& options, std::vector<ItemView>* views,
+                 std::vector<ItemKey>* keys)
+    : context_(context), options_(options), views_(views), keys_(keys) {}
 
 Builder::~Builder() = default;
 
@@ -198,7 +316,7 @@ void Builder::add(ItemSpec& s) {
         withObject(s, [&](auto const* o) {
             withArgs(s, [&](auto... a) { rec.addItem(o, array, id, a...); });
         });
-        if (views_ != nullptr && records_.size() == 1) {
+        if ((views_ != nullptr || keys_ != nullptr) && top()) {
             pxChecksumRec alone;
             alone.addToChecksum(array);
             addView(s, alone);
@@ -226,53 +344,59 @@ void Builder::add(ItemSpec& s) {
         break;
     }
     }
-    if (views_ != nullptr && records_.size() == 1) {
+    if ((views_ != nullptr || keys_ != nullptr) && top()) {
         pxChecksumRec alone;
         addView(s, alone);
     }
 }
 
-// Feeds the item's bytes alone (an array item has fed alone already) and adds its view.
+// Adds the item's key and view. alone has been fed the bytes of an array item; the other kinds
+// are fed to it only when their MD5 is needed.
 void Builder::addView(ItemSpec const& s, pxChecksumRec& alone) {
+    std::optional<pxChecksumValue> md5;
+    auto digest = [&] {
+        if (!md5) {
+            feedAlone(s, alone);
+            md5 = pxChecksumValue(alone.getValueAndReset());
+        }
+        return *md5;
+    };
+    if (keys_ != nullptr) {
+        pxChecksumValue d;
+        keys_->push_back({keyOf(s), shortDigest(s, d) ? d : digest(), s.offset});
+    }
+    if (views_ == nullptr) {
+        return;
+    }
     ItemView view;
     switch (s.kind) {
     case ItemSpec::kDouble:
-        alone.addToChecksum(s.number);
         view.value = numberText(s.number);
         break;
     case ItemSpec::kText:
-        alone.addToChecksum(s.text.c_str());
         view.value = quoted(s.text);
         break;
     case ItemSpec::kWideText:
-        alone.addToChecksum(s.wide.c_str());
         view.value = quoted(ConvertUStringToStdString(s.wide, true));
         break;
     case ItemSpec::kBytes:
-        alone.addToChecksum(s.bytes.data(), s.bytes.size());
         view.value = hexText(s.bytes);
         break;
     case ItemSpec::kArray:
         view.value = "array " + s.text;
         break;
     case ItemSpec::kChecksum:
-        s.nested->addToPxChecksumRec(&alone);
         view.value = s.nested->getValue().toString() + (s.nested->isUnique() ? " unique" : "");
         break;
     case ItemSpec::kBlocker:
     case ItemSpec::kCallGraphBlocker:
-        alone.addToChecksum(static_cast<double>(s.blockerType));
         view.value = blockerText(s.blockerType, s.wide);
         break;
     }
-    if (s.kind == ItemSpec::kBlocker || s.kind == ItemSpec::kCallGraphBlocker) {
-        view.description = "ReuseBlocker";
-        view.object = "block " + s.block->id;
-    } else {
-        view.description = describe(s);
-        view.object = objectLabel(s);
-    }
-    view.digest = pxChecksumValue(alone.getValueAndReset());
+    bool const blocker = s.kind == ItemSpec::kBlocker || s.kind == ItemSpec::kCallGraphBlocker;
+    view.description = blocker ? "ReuseBlocker" : describe(s);
+    view.object = objectLabel(s);
+    view.digest = digest();
     views_->push_back(std::move(view));
 }
 

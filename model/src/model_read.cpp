@@ -3,6 +3,7 @@
 // reused for every element, so its memory is that of the largest element, not of the file) and
 // its item fed to the builder at once, so nothing of an item is kept once it is fed.
 #include "builder.hpp"
+#include "id_table.hpp"
 #include "json_cursor.hpp"
 #include "padded_text.hpp"
 #include "text_place.hpp"
@@ -20,9 +21,10 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
+#include <unordered_map> // the description and blocker tables
 
 namespace pxu_model {
 
@@ -64,6 +66,18 @@ std::unordered_map<std::string_view, int> const& descriptionsByText() {
         std::unordered_map<std::string_view, int> t;
         for (int k = pxChecksumInfoRec::kDescriptionCount - 1; k >= 0; --k) {
             t[pxChecksumInfoRec::descriptionFormat(k)] = k; // the first of equal texts wins
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The placeholders of every description entry, built once.
+std::array<std::string, pxChecksumInfoRec::kDescriptionCount> const& placeholderTable() {
+    static std::array<std::string, pxChecksumInfoRec::kDescriptionCount> const table = [] {
+        std::array<std::string, pxChecksumInfoRec::kDescriptionCount> t;
+        for (int k = 0; k < pxChecksumInfoRec::kDescriptionCount; ++k) {
+            t[static_cast<std::size_t>(k)] = placeholders(pxChecksumInfoRec::descriptionFormat(k));
         }
         return t;
     }();
@@ -123,10 +137,36 @@ struct Place {
 
 class Reader {
 public:
-    Reader(std::string_view text, std::string const& name, Model& model, Builder& builder)
-        : text_(text), name_(name), model_(model), builder_(builder), specs_(kMaxNesting + 1) {}
+    Reader(PaddedText& source, std::string const& name, Model& model, Builder& builder)
+        : source_(source), text_(source.text()), name_(name), model_(model), builder_(builder),
+          specs_(kMaxNesting + 1) {}
 
     std::unique_ptr<pxChecksumInfoValue> read();
+
+    // Reads the top-level item at offset again and feeds it to the builder (whose innermost
+    // record is open), the objects of the model known from indexModel.
+    void readItemAt(std::size_t offset) {
+        JsonCursor c(text_);
+        c.seek(offset);
+        std::size_t const start = c.skipValue();
+        sj::object const o = got(element(start, c.offset()).get_object());
+        positions_.assign(1, 1);
+        readItem(o, 0, start);
+    }
+    void indexModel() {
+        for (PXBlock const& b : model_.blocks) {
+            claim(b.id, {}, &b, 'b');
+        }
+        for (pxPort const& p : model_.ports) {
+            claim(p.id, {}, &p, 'p');
+        }
+        for (PXCompBD const& c : model_.compiledDiagrams) {
+            claim(c.id, {}, &c, 'c');
+        }
+        for (PxFcnCallMgr::PxCallGraphNode const& n : model_.callGraphNodes) {
+            claim(n.id, {}, &n, 'n');
+        }
+    }
 
 private:
     // ---- Failures (texts built only here)
@@ -244,7 +284,7 @@ private:
         if (id.empty()) {
             failAt(place, "\"id\" must not be empty");
         }
-        if (!ids_.emplace(std::string_view(id), Entry{kind, object}).second) {
+        if (!ids_.insert(id, IdTable::Entry{kind, object})) {
             failAt(place, "the id \"" + id + "\" is used twice");
         }
     }
@@ -266,6 +306,7 @@ private:
             }
             sj::object object = got(doc.get_object());
             each(object, place);
+            source_.release(c.offset());
             if (!c.take(',')) {
                 c.expect(']', "',' or ']'");
                 return;
@@ -303,15 +344,16 @@ private:
             }
         });
         requireId(hasId, place);
-        if (name.empty()) {
-            b.name = pxsvString(wideOf(b.id, place));
+        if (handle.empty() || path.empty()) {
+            std::wstring const id = wideOf(b.id, place);
+            if (handle.empty()) {
+                b.handle = id;
+            }
+            if (path.empty()) {
+                b.path = name.empty() ? id : b.name.str();
+            }
         }
-        if (handle.empty()) {
-            b.handle = wideOf(b.id, place);
-        }
-        if (path.empty()) {
-            b.path = b.name.str();
-        }
+        // Without a name the block is named by its id, interned when the context is first asked.
         claim(b.id, place, &b, 'b');
     }
 
@@ -407,15 +449,15 @@ private:
     // ---- Items
 
     void const* object(std::string_view id, char const* kinds, char* kind) const {
-        auto it = ids_.find(id);
-        if (it == ids_.end() || std::strchr(kinds, it->second.kind) == nullptr) {
+        IdTable::Entry const found = ids_.find(id);
+        if (found.kind == 0 || std::strchr(kinds, found.kind) == nullptr) {
             std::string what = std::strchr(kinds, 'n') != nullptr ? "call-graph node"
                                : std::strlen(kinds) == 1          ? "block"
                                                          : "block, port or compiled diagram";
             failAt({}, "no " + what + " has the id \"" + std::string(id) + "\"");
         }
-        *kind = it->second.kind;
-        return it->second.object;
+        *kind = found.kind;
+        return found.object;
     }
 
     // The items of a list value (a top-level or a nested checksum's) fed to the builder's
@@ -433,9 +475,10 @@ private:
         positions_.pop_back();
     }
 
-    void readItem(sj::object o, int depth) {
+    void readItem(sj::object o, int depth, std::size_t offset = 0) {
         ItemSpec& s = specs_[static_cast<std::size_t>(depth)];
         s.clear();
+        s.offset = offset;
         Place const here{};
         unsigned seen = 0;
         int firstOrder[2] = {-1, -1}; // the first two value keys in file order
@@ -538,6 +581,7 @@ private:
             }
             char kind = 0;
             s.block = static_cast<PXBlock const*>(object(blockId, "b", &kind));
+            s.objectId = blockId;
             s.wide = wideOf(text, here);
             if ((seen & (1u << kNodeKey)) != 0) {
                 s.kind = ItemSpec::kCallGraphBlocker;
@@ -570,6 +614,7 @@ private:
             }
             char kind = 0;
             void const* const o2 = object(objectId, "bpc", &kind);
+            s.objectId = objectId;
             if (kind == 'b') {
                 s.block = static_cast<PXBlock const*>(o2);
             } else if (kind == 'p') {
@@ -616,8 +661,7 @@ private:
     }
 
     void checkArgs(ItemSpec& s, RawArg const* args, std::size_t count) const {
-        char const* const format = pxChecksumInfoRec::descriptionFormat(s.description);
-        std::string const kinds = placeholders(format);
+        std::string const& kinds = placeholderTable()[static_cast<std::size_t>(s.description)];
         if (count != kinds.size()) {
             failAt({}, entryText(s.description) + " takes " + std::to_string(kinds.size()) +
                            " argument(s), " + std::to_string(count) + " given");
@@ -749,7 +793,8 @@ private:
                     failAt({}, "must be an object");
                 }
                 sj::object o = got(doc.get_object());
-                readItem(o, 0);
+                readItem(o, 0, start);
+                source_.release(c.offset());
                 if (!c.take(',')) {
                     c.expect(']', "',' or ']'");
                     break;
@@ -769,19 +814,15 @@ private:
         return got(element(start, start + raw.size() + 2).get_string());
     }
 
-    struct Entry {
-        char kind;
-        void const* object;
-    };
-
+    PaddedText& source_;
     std::string_view text_;
     std::string const& name_;
     Model& model_;
     Builder& builder_;
     sj::parser parser_;
     std::size_t elementStart_ = 0;
-    std::unordered_map<std::string_view, Entry> ids_; // views of the objects' own ids
-    std::vector<std::size_t> positions_;              // item numbers, outermost first
+    IdTable ids_;                        // long ids as views of the objects' own ids
+    std::vector<std::size_t> positions_; // item numbers, outermost first
     std::vector<ItemSpec>
         specs_; // one per nesting level, reused; never resized (held by reference)
     std::wstring system_;
@@ -789,9 +830,7 @@ private:
 };
 
 std::unique_ptr<pxChecksumInfoValue> Reader::read() {
-    if (void const* nul = std::memchr(text_.data(), 0, text_.size())) {
-        std::size_t const at =
-            static_cast<std::size_t>(static_cast<char const*>(nul) - text_.data());
+    if (std::size_t const at = source_.findNul(); at != std::string_view::npos) {
         throw ModelError(name_ + ":" + lineColumn(text_, at) + ": holds a NUL at byte offset " +
                          std::to_string(at));
     }
@@ -871,28 +910,59 @@ std::unique_ptr<pxChecksumInfoValue> Reader::read() {
     return builder_.end();
 }
 
-ModelChecksum checksumPadded(std::string_view text, std::string const& name,
+ModelChecksum checksumPadded(PaddedText& text, std::string const& name,
                              BuildOptions const& options) {
     ModelChecksum out;
     out.model = std::make_unique<Model>();
     out.context = std::make_unique<ModelContext>(*out.model);
-    Builder builder(*out.context, options, options.views ? &out.checksum.views : nullptr);
+    Builder builder(*out.context, options, options.views ? &out.checksum.views : nullptr,
+                    options.keys ? &out.checksum.keys : nullptr);
+    if (options.keys) {
+        out.checksum.keys.reserve(text.text().size() / 64); // pages are touched only as used
+    }
     out.checksum.value = Reader(text, name, *out.model, builder).read();
+    if (options.keys) {
+        out.text = std::make_unique<PaddedText>(std::move(text));
+    }
     return out;
 }
 
 } // namespace
 
+ModelChecksum::ModelChecksum() = default;
+ModelChecksum::~ModelChecksum() = default;
+ModelChecksum::ModelChecksum(ModelChecksum&&) noexcept = default;
+ModelChecksum& ModelChecksum::operator=(ModelChecksum&&) noexcept = default;
+
+std::vector<ItemView> itemViews(ModelChecksum const& m, std::vector<std::size_t> const& positions) {
+    if (!m.text) {
+        throw std::logic_error("itemViews needs a model built with keys");
+    }
+    ModelContext context(*m.model); // the blockers fed again make records of their own
+    BuildOptions options;
+    std::vector<ItemView> views;
+    Builder builder(context, options, &views, nullptr);
+    std::string const name = "model";
+    Reader reader(*m.text, name, *m.model, builder);
+    reader.indexModel();
+    builder.begin(m.checksum.value->getSystemName());
+    for (std::size_t p : positions) {
+        reader.readItemAt(m.checksum.keys.at(p).offset);
+    }
+    builder.end();
+    return views;
+}
+
 ModelChecksum checksumModel(std::string_view text, std::string const& name,
                             BuildOptions const& options) {
-    PaddedText const padded(text);
-    return checksumPadded(padded.text(), name, options);
+    PaddedText padded(text);
+    return checksumPadded(padded, name, options);
 }
 
 ModelChecksum checksumModelFile(std::string const& path, BuildOptions const& options) {
     std::string const name = path == "-" ? "standard input" : path;
-    PaddedText const padded = readModelText(path, name);
-    return checksumPadded(padded.text(), name, options);
+    PaddedText padded = readModelText(path, name);
+    return checksumPadded(padded, name, options);
 }
 
 } // namespace pxu_model

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,65 @@ PaddedText::PaddedText(std::string_view text) {
     std::memcpy(grow(text.size()), text.data(), text.size());
     commit(text.size());
     finish();
+}
+
+PaddedText::~PaddedText() {
+    if (mapped_ != nullptr) {
+        ::munmap(mapped_, mappedLength_);
+    }
+}
+
+PaddedText::PaddedText(PaddedText&& other) noexcept
+    : data_(std::move(other.data_)), size_(other.size_), capacity_(other.capacity_),
+      mapped_(other.mapped_), mappedLength_(other.mappedLength_), released_(other.released_) {
+    other.mapped_ = nullptr;
+    other.size_ = 0;
+}
+
+bool PaddedText::map(int fd, std::size_t size) {
+    std::size_t const page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::size_t const fileLength = (size + page - 1) / page * page;
+    std::size_t const length = (size + kPadding + page - 1) / page * page;
+    // Zeroed anonymous pages first, then the file over their start: the padding past the end
+    // of the file is the rest of its last page and, when that is too short, anonymous zeroes.
+    void* const area = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) {
+        return false;
+    }
+    if (::mmap(area, fileLength, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+        ::munmap(area, length);
+        return false;
+    }
+    (void)::madvise(area, fileLength, MADV_SEQUENTIAL);
+    mapped_ = static_cast<char*>(area);
+    mappedLength_ = length;
+    size_ = size;
+    return true;
+}
+
+void PaddedText::release(std::size_t offset) noexcept {
+    constexpr std::size_t kStep = std::size_t{8} << 20; // give back 8 MiB at a time
+    if (mapped_ == nullptr || offset < released_ + kStep) {
+        return;
+    }
+    std::size_t const page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::size_t const upTo = offset / page * page;
+    (void)::madvise(mapped_ + released_, upTo - released_, MADV_DONTNEED);
+    released_ = upTo;
+}
+
+std::size_t PaddedText::findNul() noexcept {
+    constexpr std::size_t kChunk = std::size_t{8} << 20;
+    char const* const data = text().data();
+    for (std::size_t at = 0; at < size_; at += kChunk) {
+        std::size_t const n = std::min(kChunk, size_ - at);
+        if (void const* nul = std::memchr(data + at, 0, n)) {
+            return static_cast<std::size_t>(static_cast<char const*>(nul) - data);
+        }
+        release(at + n);
+    }
+    released_ = 0; // the reader gives the pages back again as it goes
+    return std::string_view::npos;
 }
 
 char* PaddedText::grow(std::size_t n) {
@@ -69,7 +129,12 @@ PaddedText readModelText(std::string const& path, std::string const& display) {
         throw ModelError(display + ": is a directory, not a model file");
     }
     PaddedText text;
-    // A regular file is read in one buffer of its size; anything else in growing chunks.
+    if (S_ISREG(info.st_mode) && info.st_size > 0 &&
+        text.map(file.fd, static_cast<std::size_t>(info.st_size))) {
+        return text;
+    }
+    // A file that cannot be mapped is read in one buffer of its size; anything else in growing
+    // chunks.
     std::size_t const chunk = S_ISREG(info.st_mode) && info.st_size > 0
                                   ? static_cast<std::size_t>(info.st_size) + 1
                                   : std::size_t{1} << 16;

@@ -1,5 +1,5 @@
-// Reference model internals: a model's whole text in one buffer with the zeroed padding the
-// element parser reads past the end.
+// Reference model internals: a model's whole text, in one buffer or mapped from its file, with the
+// zeroed padding the element parser reads past the end.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +15,12 @@ public:
     PaddedText() = default;
     // A copy of text (std::bad_alloc when memory is exhausted).
     explicit PaddedText(std::string_view text);
+    ~PaddedText();
+    PaddedText(PaddedText&& other) noexcept;
+    PaddedText& operator=(PaddedText&&) = delete;
+    PaddedText(PaddedText const&) = delete;
 
-    std::string_view text() const noexcept { return {data_.get(), size_}; }
+    std::string_view text() const noexcept { return {mapped_ ? mapped_ : data_.get(), size_}; }
     // Makes room for at least n more bytes before the padding (keeps what is there) and
     // returns where they go; room() of them may be written, then commit() the count written.
     char* grow(std::size_t n);
@@ -24,15 +28,27 @@ public:
     void commit(std::size_t n) noexcept { size_ += n; }
     // Zeroes the padding after the text; call once the text is complete.
     void finish();
+    // Maps the regular file open on fd of size bytes (read-only, private) with zeroed padding
+    // after it; false when the system refuses (the caller then reads it).
+    bool map(int fd, std::size_t size);
+    // The reader is done with the bytes before offset for now: a mapped text gives their pages
+    // back (they are read from the file again if they are needed), a buffer keeps them.
+    void release(std::size_t offset) noexcept;
+    // The offset of the first NUL byte of the text, or npos; a mapped text is scanned a few
+    // MiB at a time, each given back when scanned.
+    std::size_t findNul() noexcept;
 
 private:
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0; // bytes before the padding
+    char* mapped_ = nullptr;   // the mapping, when the text is mapped
+    std::size_t mappedLength_ = 0;
+    std::size_t released_ = 0; // bytes of the mapping given back
 };
 
-// Reads a whole file ("-": standard input) into memory. ModelError naming it (display) when it is
-// a directory or cannot be opened or read.
+// A whole file ("-": standard input): a regular file is mapped, anything else read into memory.
+// ModelError naming it (display) when it is a directory or cannot be opened or read.
 PaddedText readModelText(std::string const& path, std::string const& display);
 
 } // namespace pxu_model

@@ -15,8 +15,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,36 +96,35 @@ std::string valueText(checksumItem const& item) {
     return "";
 }
 
-void appendHead(std::ostringstream& out, pxChecksumInfoValue const& v) {
+void writeHead(std::ostream& out, pxChecksumInfoValue const& v) {
     out << v.getValue().toString() << '\n'
         << "isUnique: " << (v.isUnique() ? "true" : "false") << '\n';
 }
 
-void appendTable(std::ostringstream& out, Built const& b) {
+// The details table, its columns as wide as their widest cell. The cells are made twice (once
+// for the widths, once to write them) rather than kept: a model may have millions of items.
+void writeTable(std::ostream& out, Built const& b) {
     pxChecksumInfoValue const& v = *b.checksum.value;
-    std::vector<std::vector<std::string>> rows;
-    rows.push_back({"#", "Handle", "Identifier", "Value"});
+    char const* const head[4] = {"#", "Handle", "Identifier", "Value"};
+    std::size_t width[3] = {1, 6, 10};
     std::size_t n = 0;
     for (auto const& item : v.getDetailItems()) {
-        rows.push_back({std::to_string(++n), handleOf(*b.context, *item), item->description(),
-                        valueText(*item)});
+        width[0] = std::max(width[0], std::to_string(++n).size());
+        width[1] = std::max(width[1], handleOf(*b.context, *item).size());
+        width[2] = std::max(width[2], std::strlen(item->description()));
     }
-    std::size_t width[3] = {0, 0, 0};
-    for (auto const& r : rows) {
-        for (std::size_t c = 0; c < 3; ++c) {
-            width[c] = std::max(width[c], r[c].size());
-        }
-    }
+    auto row = [&](std::string const& number, std::string const& handle, char const* identifier,
+                   std::string const& value) {
+        out << "  " << std::string(width[0] - number.size(), ' ') << number << "  " << handle
+            << std::string(width[1] - handle.size(), ' ') << "  " << identifier
+            << std::string(width[2] - std::strlen(identifier), ' ') << "  " << value << '\n';
+    };
     out << "details (" << n << " item" << (n == 1 ? "" : "s") << "):\n";
-    for (auto const& r : rows) {
-        out << "  " << std::string(width[0] - r[0].size(), ' ') << r[0];
-        for (std::size_t c = 1; c < 4; ++c) {
-            out << "  " << r[c];
-            if (c < 3) {
-                out << std::string(width[c] - r[c].size(), ' ');
-            }
-        }
-        out << '\n';
+    row(head[0], head[1], head[2], head[3]);
+    std::size_t k = 0;
+    for (auto const& item : v.getDetailItems()) {
+        row(std::to_string(++k), handleOf(*b.context, *item), item->description(),
+            valueText(*item));
     }
 }
 
@@ -230,7 +232,8 @@ json toJson(vxArray const* a, int depth = 0) {
     return out;
 }
 
-std::string runModel(ModelOptions const& o) {
+// Builds the model, then (only once all of it has succeeded) writes its forms to out.
+void runModel(ModelOptions const& o, std::ostream& out) {
     pxu_model::BuildOptions options;
     options.print = o.details;
     options.save = o.details || o.json;
@@ -259,15 +262,14 @@ std::string runModel(ModelOptions const& o) {
             }
             j["debugLines"] = lines;
         }
-        return j.dump() + "\n";
+        out << j.dump() << '\n';
+        return;
     }
-    std::ostringstream out;
     out << b.lines;
-    appendHead(out, v);
+    writeHead(out, v);
     if (o.details) {
-        appendTable(out, b);
+        writeTable(out, b);
     }
-    return out.str();
 }
 
 std::string itemLine(std::string const& file, std::size_t position, pxu_model::ItemView const& v) {
@@ -275,22 +277,59 @@ std::string itemLine(std::string const& file, std::size_t position, pxu_model::I
            v.object;
 }
 
-// The diff text and whether the checksums are equal.
+// The views of the items of m at the given positions (read again from its text), by position.
+std::map<std::size_t, pxu_model::ItemView> viewsAt(pxu_model::ModelChecksum const& m,
+                                                   std::set<std::size_t> const& wanted) {
+    std::vector<std::size_t> const positions(wanted.begin(), wanted.end());
+    std::vector<pxu_model::ItemView> views = pxu_model::itemViews(m, positions);
+    std::map<std::size_t, pxu_model::ItemView> out;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        out.emplace(positions[i], std::move(views[i]));
+    }
+    return out;
+}
+
+// The diff text and whether the checksums are equal. Both models are built with item keys
+// only; the texts of the items that are shown are made afterwards from their own text.
 std::pair<std::string, bool> runDiff(ModelOptions const& o) {
     pxu_model::BuildOptions options;
-    options.views = true;
+    options.keys = true;
     Built a;
     Built b;
+    std::vector<pxu_model::DiffEntry> entries;
+    std::size_t part = 0;
+    std::map<std::size_t, pxu_model::ItemView> va;
+    std::map<std::size_t, pxu_model::ItemView> vb;
     try {
         a = build(o.diff[0], options);
         b = build(o.diff[1], options);
+        entries = pxu_model::diffItems(a.checksum.keys, b.checksum.keys);
+        part = pxu_model::firstParting(a.checksum.keys, b.checksum.keys);
+        std::set<std::size_t> wantA;
+        std::set<std::size_t> wantB;
+        for (auto const& e : entries) {
+            if (e.kind != pxu_model::DiffEntry::kAdded) {
+                wantA.insert(e.a);
+            }
+            if (e.kind != pxu_model::DiffEntry::kRemoved) {
+                wantB.insert(e.b);
+            }
+        }
+        if (part < a.checksum.keys.size()) {
+            wantA.insert(part);
+        }
+        if (part < b.checksum.keys.size()) {
+            wantB.insert(part);
+        }
+        va = viewsAt(a, wantA);
+        vb = viewsAt(b, wantB);
     } catch (pxu_model::ModelError const& e) {
         throw UsageError(e.what());
     } catch (fl::except::IException const& e) {
         throw UsageError(e.what());
     }
-    auto const& va = a.checksum.views;
-    auto const& vb = b.checksum.views;
+    std::size_t const itemsA = a.checksum.keys.size();
+    std::size_t const itemsB = b.checksum.keys.size();
     pxChecksumInfoValue const& ca = *a.checksum.value;
     pxChecksumInfoValue const& cb = *b.checksum.value;
     std::string const& na = o.diff[0];
@@ -299,38 +338,36 @@ std::pair<std::string, bool> runDiff(ModelOptions const& o) {
     std::ostringstream out;
     out << na << ": " << ca.getValue().toString() << (ca.isUnique() ? " unique" : "") << '\n';
     out << nb << ": " << cb.getValue().toString() << (cb.isUnique() ? " unique" : "") << '\n';
-    std::vector<pxu_model::DiffEntry> const entries = pxu_model::diffItems(va, vb);
     std::size_t counts[3] = {0, 0, 0};
     for (auto const& e : entries) {
         ++counts[e.kind];
     }
     out << (equal ? "checksums are equal" : "checksums differ") << ": " << counts[0] << " changed, "
-        << counts[2] << " added, " << counts[1] << " removed (" << va.size() << " and " << vb.size()
+        << counts[2] << " added, " << counts[1] << " removed (" << itemsA << " and " << itemsB
         << " items)\n";
     for (auto const& e : entries) {
         switch (e.kind) {
         case pxu_model::DiffEntry::kChanged:
-            out << "changed: " << itemLine(na, e.a, va[e.a]) << ": " << va[e.a].value << " -> "
-                << vb[e.b].value << " (" << nb << " item " << e.b + 1 << ")\n";
+            out << "changed: " << itemLine(na, e.a, va.at(e.a)) << ": " << va.at(e.a).value
+                << " -> " << vb.at(e.b).value << " (" << nb << " item " << e.b + 1 << ")\n";
             break;
         case pxu_model::DiffEntry::kRemoved:
-            out << "removed: " << itemLine(na, e.a, va[e.a]) << ": " << va[e.a].value << '\n';
+            out << "removed: " << itemLine(na, e.a, va.at(e.a)) << ": " << va.at(e.a).value << '\n';
             break;
         case pxu_model::DiffEntry::kAdded:
-            out << "added:   " << itemLine(nb, e.b, vb[e.b]) << ": " << vb[e.b].value << '\n';
+            out << "added:   " << itemLine(nb, e.b, vb.at(e.b)) << ": " << vb.at(e.b).value << '\n';
             break;
         }
     }
-    std::size_t const part = pxu_model::firstParting(va, vb);
     if (part == static_cast<std::size_t>(-1)) {
         out << "the byte streams are equal item by item\n";
     } else {
         out << "the byte streams part at item " << part + 1 << ": ";
-        out << (part < va.size() ? "'" + va[part].description + "' of " + va[part].object
-                                 : "the end of " + na);
+        out << (part < itemsA ? "'" + va.at(part).description + "' of " + va.at(part).object
+                              : "the end of " + na);
         out << " / ";
-        out << (part < vb.size() ? "'" + vb[part].description + "' of " + vb[part].object
-                                 : "the end of " + nb);
+        out << (part < itemsB ? "'" + vb.at(part).description + "' of " + vb.at(part).object
+                              : "the end of " + nb);
         out << '\n';
     }
     return {out.str(), equal};
@@ -372,7 +409,7 @@ bool runModelCommand(ModelOptions const& options) {
         }
         return true;
     }
-    std::cout << runModel(options);
+    runModel(options, std::cout);
     return true;
 }
 

@@ -15,10 +15,12 @@
 // them into text. Objects live in their Model (stable addresses) until it is destroyed.
 class PXBlock {
 public:
-    std::string id;                  // the model file's name for it
-    std::wstring handle;             // getBlockHandle
-    std::wstring path;               // full path; the relative path drops the system name and a '/'
-    pxsvString name;                 // getBlockName
+    std::string id;      // the model file's name for it
+    std::wstring handle; // getBlockHandle
+    std::wstring path;   // full path; the relative path drops the system name and a '/'
+    // getBlockName; when left empty, the id (interned on the first getBlockName: a model of many
+    // blocks interns only the names that are printed).
+    mutable pxsvString name;
     bool keepsBlockerRecords = true; // false: createNewReuseBlocker gives -1
 };
 

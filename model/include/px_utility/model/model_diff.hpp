@@ -22,10 +22,13 @@ struct DiffEntry {
 // O((N + M) D) after the common ends are stripped, D being the number of removed and added
 // items; beyond kMaxEdits the middle that is left is reported as removed then added.
 std::vector<DiffEntry> diffItems(std::vector<ItemView> const& a, std::vector<ItemView> const& b);
+// The same over item keys (equal keys match; changed: equal keys, other digests).
+std::vector<DiffEntry> diffItems(std::vector<ItemKey> const& a, std::vector<ItemKey> const& b);
 inline constexpr std::size_t kMaxEdits = 1024;
 
 // The first position at which the items' bytes differ, walking both sequences in stream
 // order; the shorter length when one is a prefix of the other; npos when they are equal.
 std::size_t firstParting(std::vector<ItemView> const& a, std::vector<ItemView> const& b);
+std::size_t firstParting(std::vector<ItemKey> const& a, std::vector<ItemKey> const& b);
 
 } // namespace pxu_model

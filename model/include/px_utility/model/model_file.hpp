@@ -7,6 +7,7 @@
 #include "px_utility/core_util/checksum_info.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -33,23 +34,45 @@ struct ItemView {
     pxChecksumValue digest; // MD5 of the bytes this item alone fed
 };
 
+// A top-level item as a diff compares it without its texts: key, a hash of its description
+// (entry and arguments) and object (kind and id), stands for both (items of equal keys are
+// matched); digest stands for the bytes it alone fed (up to 14 bytes: the bytes themselves with
+// their count, else their MD5), so equal digests are equal bytes; offset is where its text
+// starts, from which itemViews makes its view again.
+struct ItemKey {
+    std::uint64_t key = 0;
+    pxChecksumValue digest;
+    std::size_t offset = 0;
+};
+
 struct BuildOptions {
     bool print = false; // the "<CSDBG>" lines (through the host's print)
     bool save = false;  // saved details
     bool views = false; // fill BuiltChecksum::views (needs no saved details)
+    bool keys = false;  // fill BuiltChecksum::keys and keep the text for itemViews
 };
 
 struct BuiltChecksum {
     std::unique_ptr<pxChecksumInfoValue> value;
     std::vector<ItemView> views; // one per top-level item that fed the digest, in order
+    std::vector<ItemKey> keys;   // the same items, when keys were asked for
 };
 
+class PaddedText;
+
 // A model read and its checksum built. The saved details point at the objects of model, which
-// context reads; keep the three together (the members are destroyed in reverse order).
+// context reads; keep them together (the members are destroyed in reverse order). text is the
+// model's text, kept only when keys were asked for.
 struct ModelChecksum {
+    ModelChecksum();
+    ~ModelChecksum();
+    ModelChecksum(ModelChecksum&&) noexcept;
+    ModelChecksum& operator=(ModelChecksum&&) noexcept;
+
     std::unique_ptr<Model> model;
     std::unique_ptr<ModelContext> context;
     BuiltChecksum checksum;
+    std::unique_ptr<PaddedText> text;
 };
 
 // Reads the JSON text of a model (name names it in messages) and feeds each item, as it is read,
@@ -64,6 +87,11 @@ ModelChecksum checksumModel(std::string_view text, std::string const& name,
 // Reads the file at path ("-": standard input, named "standard input" in messages) as
 // checksumModel does. ModelError also when it cannot be opened or read, or is a directory.
 ModelChecksum checksumModelFile(std::string const& path, BuildOptions const& options);
+
+// The views of the top-level items at the given positions of m.checksum.keys (built with keys),
+// in the order given: each item is read again from the kept text and built on its own (through a
+// context of its own over m.model). Exhausted memory throws; logic_error without keys.
+std::vector<ItemView> itemViews(ModelChecksum const& m, std::vector<std::size_t> const& positions);
 
 // The kind of each placeholder of a description format, in order: 's' or 'd'.
 std::string placeholders(char const* format);
