@@ -216,8 +216,8 @@ std::unique_ptr<pxu_model::ModelChecksum> buildText(std::string const& text, boo
         pxu_model::checksumModel(text, "generated.json", options));
 }
 
-// Reading and building a generated model: ns per item at 10^4 and 10^5 items (linear growth
-// shows as flat figures), against one parse of the same JSON text with nlohmann::json.
+// Reading and building a generated model: ns per item at 10^4, 10^5 and 10^6 items (flat
+// figures: linear growth), against one parse of the same JSON text with nlohmann::json.
 void BM_ModelChecksum(benchmark::State& state) {
     std::size_t const n = static_cast<std::size_t>(state.range(0));
     std::string const text = generatedModel(n, 0);
@@ -226,29 +226,36 @@ void BM_ModelChecksum(benchmark::State& state) {
         [&] { benchmark::DoNotOptimize(nlohmann::json::parse(text).size()); }, "ns_per_item_model",
         "ns_per_item_json_parse", "ratio_model_to_parse");
 }
-BENCHMARK(BM_ModelChecksum)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelChecksum)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// The diff of two generated models differing in 5 items, against building both with views.
+// The diff of two generated models differing in 5 items as pxu checksum --diff makes it (item
+// keys, views made again for the items shown), against building one of them.
 void BM_ModelDiff(benchmark::State& state) {
     std::size_t const n = static_cast<std::size_t>(state.range(0));
     std::string const a = generatedModel(n, 0);
     std::string const b = generatedModel(n, 5);
+    pxu_model::BuildOptions keys;
+    keys.keys = true;
     std::size_t entries = 0;
     pxu::bench::timePerUnit(
         state, static_cast<double>(n),
         [&] {
-            auto const ba = buildText(a, true);
-            auto const bb = buildText(b, true);
-            entries = pxu_model::diffItems(ba->checksum.views, bb->checksum.views).size();
+            pxu_model::ModelChecksum const ma = pxu_model::checksumModel(a, "a.json", keys);
+            pxu_model::ModelChecksum const mb = pxu_model::checksumModel(b, "b.json", keys);
+            std::vector<pxu_model::DiffEntry> const d =
+                pxu_model::diffItems(ma.checksum.keys, mb.checksum.keys);
+            std::vector<std::size_t> shown;
+            for (pxu_model::DiffEntry const& e : d) {
+                shown.push_back(e.a);
+            }
+            benchmark::DoNotOptimize(pxu_model::itemViews(ma, shown));
+            entries = d.size();
         },
-        [&] {
-            benchmark::DoNotOptimize(buildText(a, true));
-            benchmark::DoNotOptimize(buildText(b, true));
-        },
-        "ns_per_item_build_and_diff", "ns_per_item_build", "ratio_diff_to_build");
+        [&] { benchmark::DoNotOptimize(buildText(a, false)); }, "ns_per_item_diff",
+        "ns_per_item_model", "ratio_diff_to_model");
     state.counters["differing_items"] = static_cast<double>(entries);
 }
-BENCHMARK(BM_ModelDiff)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelDiff)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,6 @@
 // Fuzzes the streaming JSON model reader and the checksum builder: any input is built or refused
 // with a ModelError naming the file; building it with and without details gives the same
-// checksum.
+// checksum, and the item views made again from the kept text are the views built with it.
 #include "fuzz_check.hpp"
 
 #include "px_utility/model/model_file.hpp"
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using pxu_fuzz::check;
 
@@ -26,11 +27,26 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         options.print = true;
         options.save = true;
         options.views = true;
+        options.keys = true;
         pxu_model::ModelChecksum const detailed =
             pxu_model::checksumModel(text, "fuzz.json", options);
         check(plain.checksum.value->getValue() == detailed.checksum.value->getValue());
         check(plain.checksum.value->isUnique() == detailed.checksum.value->isUnique());
         check(detailed.checksum.views.size() <= detailed.checksum.value->getDetailItems().size());
+        // The views made again from the kept text are the views built with the model.
+        std::vector<pxu_model::ItemView> const& views = detailed.checksum.views;
+        check(detailed.checksum.keys.size() == views.size());
+        std::vector<std::size_t> positions(views.size());
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            positions[i] = i;
+        }
+        std::vector<pxu_model::ItemView> const again = pxu_model::itemViews(detailed, positions);
+        check(again.size() == views.size());
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            check(again[i].description == views[i].description &&
+                  again[i].object == views[i].object && again[i].value == views[i].value &&
+                  again[i].digest == views[i].digest);
+        }
     } catch (pxu_model::ModelError const& e) {
         check(std::string(e.what()).rfind("fuzz.json", 0) == 0);
     } catch (fl::except::IException const&) {
