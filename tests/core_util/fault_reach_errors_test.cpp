@@ -1,12 +1,14 @@
-// The user exception and the transpose report when each of their allocations fails, through
-// the host allocator and the C++ allocator: the user exception's members give std::bad_alloc
-// or their whole result, and the transpose report is always thrown, never std::bad_alloc.
+// The user exception, the Korva stack text and the transpose report when each of their allocations
+// fails, through the host allocator and the C++ allocator: the user exception's members and the
+// Korva stack text give std::bad_alloc or their whole result, and the transpose report is always
+// thrown, never std::bad_alloc.
 #include "px_utility/core_util/errors.hpp"
 
 #include "support/diagnostics.hpp"
 #include "support/fault_injection.hpp"
 #include "support/fault_reach.hpp"
 
+#include "in/in_stack.hpp"
 #include "ut/ut_fault.hpp"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -82,6 +85,18 @@ TEST(FaultReachErrors, UserException) {
         SCOPED_TRACE(c.what);
         c.check();
     }
+}
+
+// The Korva stack text either comes whole or ends in std::bad_alloc, never cut short.
+TEST(FaultReachErrors, KorvaStackText) {
+    std::vector<std::unique_ptr<in::StackFrame>> frames;
+    for (int i = 0; i < 3; ++i) {
+        frames.push_back(std::make_unique<in::StackFrame>("/models/a_file_of_the_model" +
+                                                              std::to_string(i) + ".k",
+                                                          "fn" + std::to_string(i), 100 + i));
+    }
+    auto const korva = [] { return getDebugKStack(); };
+    expectResultOrBadAlloc(korva, korva());
 }
 
 // Whatever fails, the report of the cause is thrown as the host exception: the cause with the
