@@ -12,7 +12,15 @@
 PXBlockPath::PXBlockPath(PXBlockPath const& other) = default;
 PXBlockPath::PXBlockPath(PXBlockPath&& other) noexcept = default;
 PXBlockPath::~PXBlockPath() = default;
-PXBlockPath& PXBlockPath::operator=(PXBlockPath const& other) = default;
+
+// The names first: their copy is the only step that can fail (a new block for the vector; the
+// names themselves copy without failing), so a failed assignment leaves the path as it was.
+PXBlockPath& PXBlockPath::operator=(PXBlockPath const& other) {
+    blockNames_ = other.blockNames_;
+    blockDiagramName_ = other.blockDiagramName_;
+    includesBlockDiagramName_ = other.includesBlockDiagramName_;
+    return *this;
+}
 PXBlockPath& PXBlockPath::operator=(PXBlockPath&& other) noexcept = default;
 
 PXBlockPath::PXBlockPath(pxsvString const& blockDiagramName, pxsvString const* names,

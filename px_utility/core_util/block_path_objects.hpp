@@ -33,6 +33,7 @@ public:
     // names. A null names reads as no names.
     PXBlockPath(pxsvString const* names, std::size_t count, bool includesBlockDiagramName);
     ~PXBlockPath();
+    // On failure (std::bad_alloc) this path is unchanged.
     PXBlockPath& operator=(PXBlockPath const& other);
     PXBlockPath& operator=(PXBlockPath&& other) noexcept;
 

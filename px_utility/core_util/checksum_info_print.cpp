@@ -20,6 +20,9 @@ namespace pxu::detail {
 
 std::string checksumBytesText(void const* bytes, std::size_t count) {
     std::ostringstream out;
+    // Trap: a stream swallows a failed allocation (it only sets badbit) and the text comes out
+    // cut short; badbit in the mask rethrows it.
+    out.exceptions(std::ios::badbit);
     out << "length = " << count;
     auto const* p = static_cast<unsigned char const*>(bytes);
     for (std::size_t i = 0; i < count; ++i) {
