@@ -1,6 +1,8 @@
 // The ThreadSanitizer suppressions (tsan.supp): the regex matcher's block hand-over stays quiet,
 // and a race on the text a caller gives the matcher is still reported. Each case runs one hidden
 // test of this program again, under the suppressions, and reads how it ended.
+#include "support/sanitizers.hpp"
+
 #include <boost/regex.hpp>
 #include <gtest/gtest.h>
 
@@ -14,15 +16,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define PXU_TEST_TSAN 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define PXU_TEST_TSAN 1
-#endif
 
 namespace {
 
@@ -70,7 +63,7 @@ TEST(TsanSuppressionsRuns, DISABLED_RaceOnTheText) {
 }
 
 TEST(TsanSuppressions, HandOverIsQuietAndRacesOnTheTextAreReported) {
-#ifndef PXU_TEST_TSAN
+#if !PXU_TEST_TSAN
     GTEST_SKIP() << "needs the ThreadSanitizer build";
 #else
     char self[4096];

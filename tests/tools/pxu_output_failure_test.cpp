@@ -2,20 +2,13 @@
 // message on stderr, never a shorter output and exit 0.
 #include "tools/pxu_runner.hpp"
 
+#include "support/sanitizers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define PXU_TEST_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define PXU_TEST_SANITIZED 1
-#endif
 
 namespace {
 
@@ -30,7 +23,7 @@ std::string const kLarge = R"json({"system": "m", "blocks": [{"id": "b"}], "item
 // message. Sanitizer builds reserve far more address space than any limit and end the program
 // when memory runs out instead of throwing, so the sweep runs in plain builds only.
 TEST(PxuOutputFailure, OutOfMemoryIsAFailureNeverAShorterOutput) {
-#ifdef PXU_TEST_SANITIZED
+#if PXU_TEST_ASAN || PXU_TEST_TSAN
     GTEST_SKIP() << "address-space limits need a build without sanitizers";
 #else
     TempFile const model(kLarge);
