@@ -176,9 +176,20 @@ PXBlockPathCopyList& PXBlockPathCopyList::operator=(PXBlockPathList const& sourc
     if (&source == this) {
         return *this;
     }
-    // The copies are complete before the old paths go: source may refer to them.
-    PXBlockPathCopyList copies(&source);
-    paths_.swap(copies.paths_);
+    // The copies are complete before the old paths go: source may refer to them. Each copy
+    // then goes through addBlockPath, so a derived list sees every path it is given.
+    PXBlockPathCopyList const copies(&source);
+    std::vector<PXBlockPath> old;
+    old.swap(paths_);
+    try {
+        paths_.reserve(copies.paths_.size());
+        for (PXBlockPath const& path : copies.paths_) {
+            addBlockPath(path);
+        }
+    } catch (...) {
+        paths_.swap(old);
+        throw;
+    }
     return *this;
 }
 
