@@ -190,8 +190,10 @@ public:
     // when save-details is on. Exceptions from the context and the host pass through.
     void addReuseBlocker(PXBlock const* block, pxReuseBlockerType type, pxsvString const& text);
     // A blocker found at a call-graph node: offered to the context first; when the context
-    // does not handle it, added at block as above with the empty text. Returns the context's
-    // diagnostic or a UDD exception turned into one (the caller owns it); null on success.
+    // does not handle it, added at block as above with the empty text. Never throws: returns
+    // the context's diagnostic, followed by whatever the print, the context or the block form
+    // threw turned into one (UDD and host exceptions their own, exhausted memory out of memory,
+    // anything else the host's unknown error); the caller owns it. Null on success.
     pxsvDiagnosticImpl* addReuseBlocker(PxFcnCallMgr::PxCallGraphNode* node, PXBlock const* block,
                                         pxReuseBlockerType type);
 

@@ -91,50 +91,15 @@ TEST(ChecksumInfoObjects, KcosArrayItemKeepsItsExternalForm) {
     EXPECT_EQ(omGetArrayElement(value, 0).get(), first.get());
 }
 
-// A context whose blocker records fail with a UDD exception.
-class FailingContext final : public pxChecksumInfoContext {
-public:
-    explicit FailingContext(pxChecksumInfoContext const& base) : base_(base) {}
-    std::wstring getBlockHandle(PXBlock const* b) const override { return base_.getBlockHandle(b); }
-    std::wstring getRelativeBlockPath(PXBlock const* b, std::wstring const& s) const override {
-        return base_.getRelativeBlockPath(b, s);
-    }
-    std::string getPortHandle(pxPort const* p) const override { return base_.getPortHandle(p); }
-    std::string getCompiledBDHandle(PXCompBD const* c) const override {
-        return base_.getCompiledBDHandle(c);
-    }
-    bool describePort(pxPort const* p, std::wstring const& s, std::wstring& a, std::wstring& b,
-                      int& n) const override {
-        return base_.describePort(p, s, a, b, n);
-    }
-    pxsvString const& getBlockName(PXBlock const* b) const override {
-        return base_.getBlockName(b);
-    }
-    pxsvString const& getCallGraphNodeName(PxFcnCallMgr::PxCallGraphNode* n) const override {
-        return base_.getCallGraphNodeName(n);
-    }
-    int createNewReuseBlocker(PXBlock const*, pxReuseBlockerType,
-                              pxsvString const&) const override {
-        throw new Exception("blocker records are closed");
-    }
-    void handleCallGraphReuseBlocker(PxFcnCallMgr::PxCallGraphNode* n, PXBlock const* b,
-                                     pxReuseBlockerType t, pxsvDiagnosticImpl** d,
-                                     bool& handled) const override {
-        base_.handleCallGraphReuseBlocker(n, b, t, d, handled);
-    }
-
-private:
-    pxChecksumInfoContext const& base_;
-};
-
 TEST(ChecksumInfoObjects, CallGraphFormTurnsAUddFailureIntoADiagnostic) {
     SmallModel m;
-    FailingContext const failing(m.context);
+    // The context's blocker records fail with a UDD exception.
+    pxu::testing::ThrowingContext const failing(m.context, 8, pxu::testing::ThrowingContext::kUdd);
     pxChecksumInfoRec rec(&failing);
     pxsvDiagnosticImpl* const d = rec.addReuseBlocker(m.plain, m.gain, PX_RB_MARKED_FUNCTION);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(pxsvGetDiagnosticItemId(d, 0), "korva:udd:Failure");
-    EXPECT_EQ(pxsvGetDiagnosticItemMessage(d, 0), "blocker records are closed");
+    EXPECT_EQ(pxsvGetDiagnosticItemMessage(d, 0), pxu::testing::ThrowingContext::kMessage);
     pxsvDiscardDiagnostic(d);
     // The node's own diagnostic comes first, the failure after it.
     pxsvDiagnosticImpl* const both = rec.addReuseBlocker(m.fails, m.gain, PX_RB_MARKED_FUNCTION);
