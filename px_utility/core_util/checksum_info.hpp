@@ -403,7 +403,9 @@ public:
     // destroy. Exhausted memory throws the host's out-of-memory exception; nothing leaks.
     vxArray* getAsVxArray() const;
     // A new N-by-1 structure {Handle, Identifier, Value}, one element per saved item (oldest
-    // first), the caller's to destroy. Failures as getAsVxArray; context exceptions pass.
+    // first), the caller's to destroy. Exhausted memory, and any std::exception on the way
+    // (one the context throws too), throws the host's out-of-memory exception; the context's
+    // other exceptions (host, UDD) pass through. Nothing leaks.
     vxArray* getDetails() const;
     // Prints "<CSDBG>[words]" and "<CSDBG>isUnique: true|false" lines through pxPrintf.
     void print() const;
