@@ -91,6 +91,30 @@ TEST(ChecksumInfoObjects, KcosArrayItemKeepsItsExternalForm) {
     EXPECT_EQ(omGetArrayElement(value, 0).get(), first.get());
 }
 
+// An opaque array holding a UDD object prints the object's line, folded with mode 0 whatever
+// the object's functional properties (the mode folding an array uses).
+TEST(ChecksumInfoObjects, OpaqueArrayHoldingAUddObjectPrintsItsUddLine) {
+    SmallModel m;
+    pxu::testing::UddHandle const object =
+        pxu::testing::makeUddObject(pxu::testing::uddTestClasses().functional);
+    unique_vxarray_ptr const array(uddtConvertToKorva(UDInterfaceType::getType(), object.get()));
+    auto folded = [&](PxUDDChecksumMode mode) {
+        pxChecksumRec bare;
+        bare.addToChecksum(object.get(), mode);
+        return pxChecksumValue(bare.getValueAndReset());
+    };
+    ASSERT_NE(folded(PX_UDD_CHECKSUM_DEFAULT), folded(PX_UDD_CHECKSUM_FUNCTIONAL));
+    pxChecksumInfoRec rec(&m.context);
+    rec.setPrintDetails(true);
+    OutputCapture out;
+    rec.addItem(m.cbd, array.get(), kWidth);
+    EXPECT_EQ(out.text(), "<CSDBG>Adding 'CompiledWidth' for 'cbd:sys'\n"
+                          "<CSDBG>  Start of PrintVxArray\n<CSDBG>  vxGetArrayType: "
+                          "<CSDBG> length = 4 17 0 0 0 \n" +
+                              line("UDD", folded(PX_UDD_CHECKSUM_DEFAULT)) +
+                              "<CSDBG>  End of PrintVxArray\n");
+}
+
 TEST(ChecksumInfoObjects, CallGraphFormTurnsAUddFailureIntoADiagnostic) {
     SmallModel m;
     // The context's blocker records fail with a UDD exception.

@@ -7,6 +7,8 @@
 #include "support/vx_testing.hpp"
 
 #include "fl/except.hpp"
+#include "pxsv/wide_text.hpp"
+#include "ut/ut_alloc.hpp"
 #include "ut/ut_fault.hpp"
 #include "vx/vx.hpp"
 
@@ -366,6 +368,45 @@ TEST(ChecksumInfoRec, SavedItemsOwnCopiesOfTheirValues) {
     EXPECT_STREQ((*it++)->textValue(), "abc");
     EXPECT_EQ(std::wstring((*it++)->wideTextValue()), L"w");
     EXPECT_STREQ((*it++)->textValue(), "length = 2 7 8");
+}
+
+// An item stores one value: every adopt form given a second value (or a kind it does not
+// store) frees what it was given and keeps what it holds.
+TEST(ChecksumInfoRec, ItemsFreeAValueTheyDoNotAdopt) {
+    struct Case {
+        char const* what;
+        checksumItem::ValueKind first; // kNoValue: the item holds nothing yet
+        std::function<void(checksumItem&)> adopt;
+    };
+    auto text = [](checksumItem::ValueKind kind) {
+        return [kind](checksumItem& item) { item.adoptText(kind, utStrdup("second")); };
+    };
+    auto array = [](checksumItem::ValueKind kind) {
+        return [kind](checksumItem& item) { item.adoptArray(kind, vxCreateDoubleScalar(2)); };
+    };
+    auto const wide = [](checksumItem& item) { item.adoptWideText(pxsvStrdup(L"second")); };
+    Case const cases[] = {
+        {"text after a double", checksumItem::kDouble, text(checksumItem::kText)},
+        {"bytes text after a double", checksumItem::kDouble, text(checksumItem::kBytesText)},
+        {"wide text after a double", checksumItem::kDouble, wide},
+        {"wide text after wide text", checksumItem::kWideText, wide},
+        {"array after a double", checksumItem::kDouble, array(checksumItem::kArray)},
+        {"text of an array kind", checksumItem::kNoValue, text(checksumItem::kArray)},
+        {"array of a text kind", checksumItem::kNoValue, array(checksumItem::kText)},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        checksumItem item(checksumItem::kNoObject, nullptr, "d");
+        if (c.first == checksumItem::kDouble) {
+            item.setDouble(1.5);
+        } else if (c.first == checksumItem::kWideText) {
+            item.adoptWideText(pxsvStrdup(L"first"));
+        }
+        pxu::testing::ArrayLeakCheck const leaks;
+        c.adopt(item);
+        EXPECT_TRUE(leaks.unchanged());
+        EXPECT_EQ(item.valueKind(), c.first);
+    }
 }
 
 TEST(ChecksumInfoRec, ItemsFeedTheirBytesWhateverTheFlags) {
