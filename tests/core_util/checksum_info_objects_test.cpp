@@ -30,6 +30,15 @@ std::string line(char const* what, pxChecksumValue const& v) {
     return std::string("<CSDBG>Adding ") + what + " object with checksum: " + v.toString() + "\n";
 }
 
+// The print of a "CompiledWidth" item of diagram cbd whose value is an opaque array: the
+// array print with objectLine between its head and end.
+std::string opaqueItemPrint(std::string const& objectLine) {
+    return "<CSDBG>Adding 'CompiledWidth' for 'cbd:sys'\n"
+           "<CSDBG>  Start of PrintVxArray\n<CSDBG>  vxGetArrayType: "
+           "<CSDBG> length = 4 17 0 0 0 \n" +
+           objectLine + "<CSDBG>  End of PrintVxArray\n";
+}
+
 TEST(ChecksumInfoObjects, UddObjectItem) {
     SmallModel m;
     pxu::testing::UddHandle const object =
@@ -71,10 +80,7 @@ TEST(ChecksumInfoObjects, KcosArrayItemKeepsItsExternalForm) {
     OutputCapture out;
     rec.addItem(m.cbd, array.get(), kWidth);
     // The array print of an opaque kcos array is the kcos line.
-    EXPECT_EQ(out.text(), "<CSDBG>Adding 'CompiledWidth' for 'cbd:sys'\n"
-                          "<CSDBG>  Start of PrintVxArray\n<CSDBG>  vxGetArrayType: "
-                          "<CSDBG> length = 4 17 0 0 0 \n" +
-                              line("KCOS", folded) + "<CSDBG>  End of PrintVxArray\n");
+    EXPECT_EQ(out.text(), opaqueItemPrint(line("KCOS", folded)));
     checksumItem const& item = *rec.getDetailItems().back();
     ASSERT_EQ(item.valueKind(), checksumItem::kKcosArray);
     vxArray const* saved = item.arrayValue();
@@ -108,11 +114,7 @@ TEST(ChecksumInfoObjects, OpaqueArrayHoldingAUddObjectPrintsItsUddLine) {
     rec.setPrintDetails(true);
     OutputCapture out;
     rec.addItem(m.cbd, array.get(), kWidth);
-    EXPECT_EQ(out.text(), "<CSDBG>Adding 'CompiledWidth' for 'cbd:sys'\n"
-                          "<CSDBG>  Start of PrintVxArray\n<CSDBG>  vxGetArrayType: "
-                          "<CSDBG> length = 4 17 0 0 0 \n" +
-                              line("UDD", folded(PX_UDD_CHECKSUM_DEFAULT)) +
-                              "<CSDBG>  End of PrintVxArray\n");
+    EXPECT_EQ(out.text(), opaqueItemPrint(line("UDD", folded(PX_UDD_CHECKSUM_DEFAULT))));
 }
 
 TEST(ChecksumInfoObjects, CallGraphFormTurnsAUddFailureIntoADiagnostic) {
