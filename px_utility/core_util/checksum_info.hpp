@@ -164,9 +164,8 @@ public:
     static constexpr Signature kNoSignature = 0xFFFF;
     // The signature of entry id; kNoSignature outside 0..194.
     static Signature descriptionSignature(int id) noexcept {
-        return static_cast<unsigned>(id) < static_cast<unsigned>(kDescriptionCount)
-                   ? kDescriptionSignatures[id]
-                   : kNoSignature;
+        auto const index = static_cast<std::size_t>(static_cast<unsigned>(id));
+        return index < kDescriptionSignatures.size() ? kDescriptionSignatures[index] : kNoSignature;
     }
     // The signature of description arguments of these types (integers %d, texts %s).
     template <class... Args> static constexpr Signature argumentSignature() noexcept {
