@@ -28,8 +28,9 @@ namespace {
 using Desc = pxChecksumInfoRec::DescIdType;
 using pxu::testing::SmallModel;
 
-// 10^6 described doubles with printing and saving off, against feeding the same 8-byte images
-// to a bare accumulator. ratio_described_to_bare is the bound (at most 1.5).
+// 10^6 described doubles with printing and saving off (each still checks its description
+// arguments), against feeding the same 8-byte images to a bare accumulator.
+// ratio_described_to_bare is bounded: at most 1.05.
 void BM_DescribedDoubles(benchmark::State& state) {
     std::size_t const n = static_cast<std::size_t>(state.range(0));
     std::vector<double> const values = pxu::bench::randomDoubles(n, 42);

@@ -10,6 +10,7 @@
 #include "vx/vx_array.hpp"
 #include "vx/vx_matrix.hpp"
 
+#include <array>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -138,12 +139,15 @@ using pxChecksumItemList = std::list<std::unique_ptr<checksumItem>>;
 //
 // Items are added with the add helpers below, one line per item:
 //     rec.addItem(block, value, pxChecksumInfoRec::DescIdType(2), "Gain");
-// Each helper describes the item (the description entry formatted with the trailing arguments:
-// an int for each %d, a char const* for each %s) only when printing or saving is on, prints
-// the head and value lines when print-details is on, saves the item when save-details is on,
-// and always feeds the value's bytes to the digest. With both off an item costs what feeding
-// its bytes costs. A description id outside 0..194, or arguments that do not match the
-// entry's placeholders, are caller errors.
+// Each helper first checks the trailing arguments against the description entry's placeholders
+// (an integer for each %d, a text for each %s, as many as it has): a description id outside
+// 0..194 or arguments that do not fit throw std::invalid_argument, and nothing is printed,
+// saved or fed. The check runs whatever the flags, so a wrong call fails the first time it
+// runs, not only once someone turns on printing. The helper then describes the item (formats
+// the entry) only when printing or saving is on, prints the head and value lines when
+// print-details is on, saves the item when save-details is on, and always feeds the value's
+// bytes to the digest. With both off an item costs its check (a table read and a compare) and
+// what feeding its bytes costs.
 class PXU_EXPORT pxChecksumInfoRec {
 public:
     // Index into the table of 195 description entries (0 and 194 are empty).
@@ -151,6 +155,31 @@ public:
     static constexpr int kDescriptionCount = 195;
     // Description entry id as a printf format ("%s" texts, "%d" ints); null outside 0..194.
     static char const* descriptionFormat(int id) noexcept;
+    // Placeholder signatures: the kinds of an entry's placeholders, or of a helper's arguments,
+    // in order, kSignatureBits each from the lowest bits up (an entry without any is 0).
+    // kNoSignature matches no arguments: the signature of an id outside 0..194.
+    using Signature = std::uint16_t;
+    enum SignatureKind : Signature { kTextPlaceholder = 1, kIntPlaceholder = 2 };
+    static constexpr int kSignatureBits = 2;
+    static constexpr Signature kNoSignature = 0xFFFF;
+    // The signature of entry id; kNoSignature outside 0..194.
+    static Signature descriptionSignature(int id) noexcept {
+        auto const index = static_cast<std::size_t>(static_cast<unsigned>(id));
+        return index < kDescriptionSignatures.size() ? kDescriptionSignatures[index] : kNoSignature;
+    }
+    // The signature of description arguments of these types (integers %d, texts %s).
+    template <class... Args> static constexpr Signature argumentSignature() noexcept {
+        static_assert(sizeof...(Args) * kSignatureBits < 16, "at most seven arguments");
+        constexpr Signature kinds[] = {
+            (std::is_integral_v<Args> ? kIntPlaceholder : kTextPlaceholder)..., 0};
+        Signature signature = 0;
+        int shift = 0;
+        for (Signature const kind : kinds) {
+            signature = static_cast<Signature>(signature | kind << shift);
+            shift += kSignatureBits;
+        }
+        return signature;
+    }
 
     // An empty record over the context (not owned; must outlive the record).
     explicit pxChecksumInfoRec(pxChecksumInfoContext const* context);
@@ -190,8 +219,10 @@ public:
     // when save-details is on. Exceptions from the context and the host pass through.
     void addReuseBlocker(PXBlock const* block, pxReuseBlockerType type, pxsvString const& text);
     // A blocker found at a call-graph node: offered to the context first; when the context
-    // does not handle it, added at block as above with the empty text. Returns the context's
-    // diagnostic or a UDD exception turned into one (the caller owns it); null on success.
+    // does not handle it, added at block as above with the empty text. Never throws: returns
+    // the context's diagnostic, followed by whatever the print, the context or the block form
+    // threw turned into one (UDD and host exceptions their own, exhausted memory out of memory,
+    // anything else the host's unknown error); the caller owns it. Null on success.
     pxsvDiagnosticImpl* addReuseBlocker(PxFcnCallMgr::PxCallGraphNode* node, PXBlock const* block,
                                         pxReuseBlockerType type);
 
@@ -265,6 +296,10 @@ private:
     // _saveValue and feed take. Describes, prints and saves only when asked; always feeds.
     template <class Object, class Parts, class... Args>
     void addParts(Object const* object, Parts const& parts, DescIdType id, Args... args) {
+        constexpr Signature given = argumentSignature<Args...>();
+        if (descriptionSignature(id) != given) {
+            refuseDescriptionArguments(id, given);
+        }
         if (details_) {
             describe(object, id, args...);
             if (printDetails_) {
@@ -276,6 +311,12 @@ private:
         }
         std::apply([this](auto... part) { this->feed(part...); }, parts);
     }
+    // Throws the std::invalid_argument of an add helper whose arguments (of signature given)
+    // do not fit entry id.
+    [[noreturn]] static void refuseDescriptionArguments(int id, Signature given);
+    // Entry k's signature at index k, computed from the table when the library is built.
+    static std::array<Signature, kDescriptionCount> const kDescriptionSignatures;
+
     // The digest part of an item: a finished value brings its unique flag too.
     template <class... Part> void feed(Part... part) { accumulator_.addToChecksum(part...); }
     void feed(pxChecksumInfoValue const* value) { feedInfoValue(value); }
@@ -401,7 +442,9 @@ public:
     // destroy. Exhausted memory throws the host's out-of-memory exception; nothing leaks.
     vxArray* getAsVxArray() const;
     // A new N-by-1 structure {Handle, Identifier, Value}, one element per saved item (oldest
-    // first), the caller's to destroy. Failures as getAsVxArray; context exceptions pass.
+    // first), the caller's to destroy. Exhausted memory, and any std::exception on the way
+    // (one the context throws too), throws the host's out-of-memory exception; the context's
+    // other exceptions (host, UDD) pass through. Nothing leaks.
     vxArray* getDetails() const;
     // Prints "<CSDBG>[words]" and "<CSDBG>isUnique: true|false" lines through pxPrintf.
     void print() const;
