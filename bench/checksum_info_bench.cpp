@@ -152,7 +152,7 @@ void sortValuesAgainstKeys(benchmark::State& state, std::vector<Key> const& keys
         "ns_per_value_compare", refName, ratioName);
 }
 
-// Against std::sort over 16-byte keys with memcmp. ratio_compare_to_keys is the bound
+// Against std::sort over 16-byte keys with memcmp. ratio_compare_to_keys has the bound
 // (at most 1.5).
 void BM_SortValues(benchmark::State& state) {
     sortValuesAgainstKeys(
