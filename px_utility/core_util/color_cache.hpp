@@ -89,8 +89,9 @@ public:
     // The number of distinct cached colours.
     std::uint64_t getNumColors() const noexcept { return colors_.size(); }
     // A real double N-by-4 host array (red, green, blue, count) with one row per cached colour
-    // in cache order; 0-by-4 for an empty cache. The caller owns it (vxDestroyArray). Throws
-    // std::bad_alloc when host memory is exhausted.
+    // in cache order; 0-by-4 for an empty cache. The caller owns it (scope 0: it outlives the
+    // host call it is made in; vxDestroyArray). Throws std::bad_alloc when host memory is
+    // exhausted.
     vxArray_tag* getStats() const;
     // Prints through utPrintf "PXColorCache instance 0x<address>, (<n> entries)\n", then
     // " (<red>,<green>,<blue>), <count> references\n" per colour in cache order (components

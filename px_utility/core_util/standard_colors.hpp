@@ -43,9 +43,10 @@ PXU_EXPORT std::string pxuColorToString(Color_tag const* color, bool byBytes);
 // A counted colour for text: a standard name (whole text, any letter case, no trimming), or
 // bracket text such as "[0.2, 0.4, 0.6]": blanks, "[", blanks, three numbers (digits, optionally
 // "." and at least one digit; the digits before the point may be missing) separated by runs of
-// characters that are neither digits nor ".", optionally a fourth such number (ignored),
-// blanks, "]", blanks; each component limited to [0, 1]. Any other text (null included) gives
-// null, or a counted black when blackIfUnknown is set.
+// characters that are neither digits nor ".", then either such characters up to the last "]"
+// or such a run, a fourth number (ignored) and blanks before it, and blanks after it; each
+// component limited to [0, 1]. Read in one pass, whatever the length. Any other text (null
+// included) gives null, or a counted black when blackIfUnknown is set.
 PXU_EXPORT PXColor* pxuStringToColor(char const* text, bool blackIfUnknown);
 
 // Gives back a counted colour (PXColorCache::releaseColor); color becomes null.
