@@ -98,3 +98,13 @@ std::uint32_t kpsSimGetLastErrorPosition(hParser const* parser);
 
 // Asks the record's name test about a name (false when there is none or name is null).
 bool kpsNameTest(hParser* parser, char const* name);
+
+namespace kps::testing {
+
+// The instance opened last of those still open (null when none is), for tests that check how a
+// caller keeps its instance. Safe from any thread.
+hParser* newestOpenInstance() noexcept;
+// The record an open instance was opened with (kept by address). parser must be open.
+ParserInfo* instanceInfo(hParser const* parser) noexcept;
+
+} // namespace kps::testing
