@@ -22,5 +22,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/px_utilityConfigVersion.c
 install(FILES ${PROJECT_BINARY_DIR}/px_utilityConfig.cmake
   ${PROJECT_BINARY_DIR}/px_utilityConfigVersion.cmake DESTINATION ${PXU_CMAKE_DIR})
 
+set(PXU_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+file(RELATIVE_PATH PXU_PC_TO_PREFIX /${PXU_PC_DIR} /)
+string(REGEX REPLACE "/$" "" PXU_PC_TO_PREFIX "${PXU_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/px_utility.pc.in ${PROJECT_BINARY_DIR}/px_utility.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/px_utility.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/px_utility.pc DESTINATION ${PXU_PC_DIR})

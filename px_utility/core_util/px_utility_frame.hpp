@@ -2,6 +2,7 @@
 #pragma once
 
 #include "px_utility/pxu_export.h"
+#include "px_utility/version.hpp"
 
 // Each is a pointer to constant narrow text fixed at build time; never changed, never freed.
 // Plain C names so that a loader can look them up by name in the library file.
