@@ -6,6 +6,7 @@
 With no files: every public header below px_utility/ and host/ (not *_internal.hpp). Rewrites
 each file in place; --check rewrites nothing and exits 1, naming the files that would change.
 A header already converted comes out unchanged, so the script can be run again at any time.
+Run clang-format-14 -i on the files it changed afterwards (longer comment lines are rewrapped).
 
 What it changes, outside function bodies only:
 - the first line (the family line) becomes "/// ..." followed by "/// @file";
@@ -223,8 +224,9 @@ def main(argv):
                 path.write_text(new, encoding="utf-8")
     if check and changed:
         for path in changed:
-            print(f"doc_comments: {path} holds comments that are not doc comments yet", file=sys.stderr)
-        print("doc_comments: run scripts/doc_comments.py", file=sys.stderr)
+            shown = path.relative_to(ROOT) if path.is_relative_to(ROOT) else path
+            print(f"doc_comments: {shown} holds comments that are not doc comments yet", file=sys.stderr)
+        print("doc_comments: run scripts/doc_comments.py, then clang-format-14 -i on those files", file=sys.stderr)
         return 1
     return 0
 
