@@ -16,9 +16,12 @@
 //
 // - Registration: the constructor enters the switch in the registry under its name and the
 //   destructor removes it. Names are unique among live switches (and, separately, among live
-//   hooks): a second registration of a live name throws std::invalid_argument and registers
-//   nothing. Every registration and removal is recorded (pxfeature::registrationLog) so tests
-//   can check load and unload order.
+//   hooks): a second registration of a live name is refused, never thrown (it usually happens
+//   at load, where an exception would end the process). The first stays in force; the second
+//   object works on its own but is not in the registry (registered() is false), and the refusal
+//   is written as an error line through the "pxfeature" logger (errors are on unless a nonzero
+//   mask is set for that name). Every registration, refusal and removal is recorded
+//   (pxfeature::registrationLog) so tests can check load and unload order.
 // - Values: a plain int. value() is the accessor modules read through; each call adds one to
 //   the switch's read count. setFeatValFromC stores a value and, when it differs from the one
 //   held, calls the change handler with the new value (after storing it, outside any lock).
@@ -27,7 +30,8 @@
 //   own tables are locked; values and counts are atomics. A change handler runs on the thread
 //   that changed the value. Records (names, texts) never change after construction.
 // - Memory: construction copies the record's texts with the standard allocator and throws
-//   std::bad_alloc when that fails (nothing registered or recorded then). Removal allocates
+//   std::bad_alloc when that fails (nothing registered or recorded then). A refusal's error
+//   line that cannot be written is dropped (the refusal is recorded already). Removal allocates
 //   nothing: its record is always kept.
 
 // Called with the new value when a switch's value changes; null for none.
@@ -35,10 +39,11 @@ using PxFeatureChangeHandler = void (*)(int newValue);
 
 class PxFeature {
 public:
-    // Registers the switch; texts are copied. The value starts at defaultValue.
+    // Registers the switch, or refuses it when a live switch has the name (see above); texts
+    // are copied. The value starts at defaultValue.
     PxFeature(char const* name, char const* description, char const* sourceFile,
               char const* category, int number, int defaultValue, PxFeatureChangeHandler handler);
-    // Removes the switch from the registry.
+    // Removes the switch from the registry (a refused one was never in it).
     ~PxFeature();
     PxFeature(PxFeature const&) = delete;
     PxFeature& operator=(PxFeature const&) = delete;
@@ -62,6 +67,8 @@ public:
     int number() const noexcept { return number_; }
     int defaultValue() const noexcept { return default_; }
     PxFeatureChangeHandler changeHandler() const noexcept { return handler_; }
+    // False when the registration was refused because the name was taken.
+    bool registered() const noexcept { return registered_; }
 
 private:
     std::string name_;
@@ -73,6 +80,7 @@ private:
     PxFeatureChangeHandler handler_;
     std::atomic<int> value_;
     mutable std::atomic<std::size_t> reads_{0};
+    bool registered_;
 };
 
 // A testing hook: a named integer that test code sets to steer a library. Registered and
@@ -82,7 +90,8 @@ class PxTestingHook {
 public:
     using Handler = boost::function<void(int)>;
 
-    // Registers the hook; texts are copied. Throws as PxFeature's constructor does.
+    // Registers the hook, or refuses it when a live hook has the name; texts are copied.
+    // Throws only as PxFeature's constructor does.
     PxTestingHook(char const* name, char const* description, char const* sourceFile,
                   char const* category, int value, Handler handler);
     ~PxTestingHook();
@@ -103,6 +112,8 @@ public:
     std::string const& sourceFile() const noexcept { return sourceFile_; }
     std::string const& category() const noexcept { return category_; }
     bool hasHandler() const noexcept { return !handler_.empty(); }
+    // False when the registration was refused because the name was taken.
+    bool registered() const noexcept { return registered_; }
 
 private:
     std::string name_;
@@ -112,6 +123,7 @@ private:
     Handler handler_;
     std::atomic<int> value_;
     mutable std::atomic<std::size_t> reads_{0};
+    bool registered_;
 };
 
 namespace pxfeature {
@@ -125,9 +137,9 @@ PxTestingHook* findTestingHook(std::string_view name);
 std::vector<PxFeature*> registeredFeatures();
 std::vector<PxTestingHook*> registeredTestingHooks();
 
-// One recorded registration or removal.
+// One recorded registration, refusal (a second registration of a live name) or removal.
 struct RegistryEvent {
-    enum Kind { registered, removed };
+    enum Kind { registered, removed, refused };
     Kind kind;
     bool hook; // a testing hook, else a switch
     std::string name;
@@ -136,11 +148,11 @@ struct RegistryEvent {
         return a.kind == b.kind && a.hook == b.hook && a.name == b.name;
     }
 };
-// Every registration and removal since the process started (or the last clear), in order.
+// Every event since the process started (or the last clear), in order.
 std::vector<RegistryEvent> registrationLog();
 void clearRegistrationLog();
 
-// Called with every registration and removal as it happens (after it is recorded), under the
+// Called with every event as it happens (after it is recorded), under the
 // registry's lock: the observer must neither throw nor call back into the registry. Tests use it to
 // watch what happens at unload, after which no log can be read. Returns the previous observer; an
 // empty function removes it.

@@ -116,6 +116,8 @@ PXU_EXPORT char const* ioSafeExpandFileName(char const* name, char* buffer);
 // diagnostic the caller owns. Never throws.
 PXU_EXPORT pxsvDiagnosticImpl* vxSafeCallInFeval(int outputCount, vxArray** outputs, int inputCount,
                                                  vxArray const* const* inputs);
-// printf through the host's print function, then flushes the command window output. Returns
-// the count the print returned (0 when it threw a standard exception, which is swallowed).
+// printf through the host's print function, then flushes the command window output; returns
+// the count printed. Output that cannot be made is never dropped: the exceptions of the print
+// (its sink's) and of the flush pass through, a text that finds no memory throws
+// fl::except::bad_alloc and a format that fails std::runtime_error (nothing printed then).
 PXU_EXPORT int pxPrintf(char const* format, ...) __attribute__((format(printf, 1, 2)));

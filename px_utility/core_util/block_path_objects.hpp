@@ -33,6 +33,7 @@ public:
     // names. A null names reads as no names.
     PXBlockPath(pxsvString const* names, std::size_t count, bool includesBlockDiagramName);
     ~PXBlockPath();
+    // On failure (std::bad_alloc) this path is unchanged.
     PXBlockPath& operator=(PXBlockPath const& other);
     PXBlockPath& operator=(PXBlockPath&& other) noexcept;
 
@@ -107,9 +108,9 @@ public:
     ~PXBlockPathCopyList() override;
     PXBlockPathCopyList& operator=(PXBlockPathCopyList const& other);
     PXBlockPathCopyList& operator=(PXBlockPathCopyList&& other) noexcept;
-    // This list becomes copies of source's paths in index order. Assigning a list to itself,
-    // or a list that refers to this list's own paths, is safe; on failure this list is
-    // unchanged.
+    // Empties this list and passes a copy of each of source's paths, in index order, to this
+    // list's addBlockPath. Assigning a list to itself, or a list that refers to this list's
+    // own paths, is safe; on failure this list holds its old paths again.
     PXBlockPathCopyList& operator=(PXBlockPathList const& source);
 
     // Appends a copy of path.

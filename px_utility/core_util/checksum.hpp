@@ -159,6 +159,7 @@ public:
 
 private:
     friend class pxu::KcosChecksumVisitor;
+    friend struct pxChecksumRecPeer; // tests reach the traversal's workers through it
     friend PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec&, vxArray_tag const*,
                                                     pxu::ChecksumObserver&);
     friend PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec&, UDInterface*, PxUDDChecksumMode,

@@ -410,6 +410,8 @@ public:
     std::unique_ptr<pxChecksumInfoValue> valueCopy() const;
 
 private:
+    friend struct pxChecksumInfoValuePeer; // tests reach the private hand-off through it
+
     // What the record collected besides the digest, for values that have any of it.
     struct Collected {
         std::vector<int> blockerIds;

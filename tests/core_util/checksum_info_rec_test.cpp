@@ -222,6 +222,52 @@ TEST(ChecksumInfoRec, BytesTextBreaksAfterEvery26thByte) {
     EXPECT_EQ(text(53).substr(text(53).size() - 7), "52;  53");
 }
 
+// Under every host and C++ allocation failure a bytes item's saved text and printed line are
+// whole, or the add throws std::bad_alloc: never a cut text.
+TEST(ChecksumInfoRec, BytesTextIsWholeOrNothing) {
+    SmallModel m;
+    std::vector<unsigned char> const bytes(300, 200);
+    std::string want = "length = 300";
+    for (std::size_t i = 1; i <= bytes.size(); ++i) {
+        want += i % 26 == 0 ? " 200; " : " 200";
+    }
+    struct Case {
+        char const* what;
+        bool print;
+    };
+    for (Case const c : {Case{"save", false}, Case{"print", true}}) {
+        SCOPED_TRACE(c.what);
+        std::string whole;
+        {
+            pxChecksumInfoRec rec(&m.context);
+            rec.setPrintDetails(true);
+            OutputCapture out;
+            rec.addBytesItem(m.in2, bytes.data(), bytes.size(), kWidth);
+            whole = out.text();
+        }
+        EXPECT_EQ(whole.substr(whole.find('\n') + 1), "<CSDBG> " + want + " \n");
+        std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
+            pxChecksumInfoRec rec(&m.context);
+            rec.setPrintDetails(c.print);
+            rec.setSaveDetails(!c.print);
+            OutputCapture out;
+            try {
+                pxu::testing::withCxxFailures(
+                    [&] { rec.addBytesItem(m.in2, bytes.data(), bytes.size(), kWidth); });
+            } catch (std::bad_alloc const&) {
+                EXPECT_TRUE(ut::fault::fired());
+                return;
+            }
+            if (c.print) {
+                EXPECT_EQ(out.text(), whole);
+            } else {
+                EXPECT_EQ(rec.getDetailItems().back()->textValue(), want);
+            }
+        });
+        EXPECT_GT(runs, 0u);
+    }
+}
+
 TEST(ChecksumInfoRec, ArrayPrintMirrorsWhatIsFolded) {
     SmallModel m;
     std::string const start = "<CSDBG>  Start of PrintVxArray\n<CSDBG>  vxGetArrayType: ";

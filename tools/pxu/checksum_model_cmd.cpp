@@ -44,6 +44,13 @@ private:
     ut::OutputSink previous_;
 };
 
+// The text of a command's output. A plain string stream that runs out of memory keeps a cut
+// text and says nothing; this one throws, so the command fails instead of printing less.
+class OutputText : public std::ostringstream {
+public:
+    OutputText() { exceptions(std::ios::badbit); }
+};
+
 // A model file, its context and its built checksum.
 struct Built {
     std::unique_ptr<ModelFile> file;
@@ -261,6 +268,7 @@ std::string runModel(ModelOptions const& o) {
         if (o.details) {
             std::vector<std::string> lines;
             std::istringstream in(b.lines);
+            in.exceptions(std::ios::badbit);
             for (std::string line; std::getline(in, line);) {
                 lines.push_back(line);
             }
@@ -268,7 +276,7 @@ std::string runModel(ModelOptions const& o) {
         }
         return j.dump() + "\n";
     }
-    std::ostringstream out;
+    OutputText out;
     out << b.lines;
     appendHead(out, v);
     if (o.details) {
@@ -304,7 +312,7 @@ std::pair<std::string, bool> runDiff(ModelOptions const& o) {
     std::string const& na = o.diff[0];
     std::string const& nb = o.diff[1];
     bool const equal = ca.getValue() == cb.getValue() && ca.isUnique() == cb.isUnique();
-    std::ostringstream out;
+    OutputText out;
     out << na << ": " << ca.getValue().toString() << (ca.isUnique() ? " unique" : "") << '\n';
     out << nb << ": " << cb.getValue().toString() << (cb.isUnique() ? " unique" : "") << '\n';
     std::vector<pxu_model::DiffEntry> const entries = pxu_model::diffItems(va, vb);
