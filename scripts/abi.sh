@@ -18,7 +18,7 @@ library="$build/px_utility/libpx_utility.so"
 baseline=abi/libpx_utility.abi
 
 dump() {
-  abidw --no-corpus-path --short-locs --drop-private-types --exported-interfaces-only --no-comp-dir-path \
+  abidw --no-corpus-path --no-show-locs --drop-private-types --exported-interfaces-only --no-comp-dir-path \
     --headers-dir px_utility --headers-dir host --headers-dir "$build/generated/include" \
     --out-file "$2" "$1"
 }
