@@ -1,6 +1,8 @@
 // pxu: command-line tool over px_utility. Exit codes: 0 success, 1 reported failure, 2 bad usage.
 #include "command.hpp"
 
+#include "px_utility/core_util/px_utility_frame.hpp"
+
 #include <fl/except.hpp>
 #include <fl/utf_internal.hpp>
 #include <pxsv/conversion.hpp>
@@ -321,6 +323,9 @@ int main(int argc, char** argv) {
     }
     CLI::App app{"pxu: Plexa utility library tool"};
     app.require_subcommand(1);
+    app.set_version_flag(
+        "--version", std::string("pxu ") + px_utility_version + ", built " + px_utility_build_date,
+        "Print the version and the build date and exit");
     app.failure_message([](CLI::App const* a, CLI::Error const& e) {
         return pxu_tool::shortenMessage(CLI::FailureMessage::simple(a, e));
     });
