@@ -112,6 +112,8 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
     TempFile const badJson("{\n  \"items\": [}");
     TempFile const badIndex(model(R"({"description": 999, "object": "g", "double": 1})"));
     TempFile const badArgs(model(R"({"description": 2, "object": "g", "double": 1})"));
+    TempFile const nul(kSmall + std::string("\0", 1) + "garbage");
+    TempFile const badText("{\"system\": \"a\xFF\"}");
     TempFile const badArray(model(R"({"description": 2, "args": ["a"], "object": "g", "double": 1},
         {"description": 69, "object": "g", "array": "1 +"})"));
     struct Case {
@@ -133,6 +135,25 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
          badArray.path + ": item 2: the array expression \"1 +\" does not evaluate"},
         {{"checksum", "--model", "/nonexistent/m.json"},
          1,
+         "/nonexistent/m.json: cannot open the file"},
+        // A model file is a text like any other: checked as it is read, and capped.
+        {{"checksum", "--model", nul.path},
+         2,
+         "pxu: " + nul.path + " holds a NUL at byte offset " + std::to_string(kSmall.size())},
+        {{"checksum", "--model", badText.path},
+         2,
+         badText.path + " is not UTF-8 at byte offset 13"},
+        {{"checksum", "--model", "/dev/zero"}, 2, "pxu: /dev/zero holds a NUL at byte offset 0"},
+        {{"--max-input-bytes", "20", "checksum", "--model", good.path},
+         2,
+         good.path + " holds more than 20 bytes (the input limit"},
+        {{"checksum", "--model", "/tmp"}, 1, "pxu: /tmp: cannot read the file: it is a directory"},
+        {{"checksum", "--diff", good.path, nul.path}, 2, nul.path + " holds a NUL at byte offset"},
+        {{"checksum", "--diff", "/tmp", good.path},
+         2,
+         "/tmp: cannot read the file: it is a directory"},
+        {{"checksum", "--diff", good.path, "/nonexistent/m.json"},
+         2,
          "/nonexistent/m.json: cannot open the file"},
         {{"checksum", "--diff", good.path, badIndex.path},
          2,

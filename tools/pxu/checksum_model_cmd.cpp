@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -54,7 +55,7 @@ struct Built {
 
 Built build(std::string const& path, pxu_model::BuildOptions const& options) {
     Built b;
-    b.file = pxu_model::readModelFile(path);
+    b.file = pxu_model::readModel(readTextFile(path), path);
     b.context = std::make_unique<pxu_model::ModelContext>(b.file->model);
     PrintCapture capture;
     b.checksum = pxu_model::buildChecksum(*b.file, *b.context, options);
@@ -352,13 +353,27 @@ void addModelOptions(CLI::App& app, ModelOptions& options) {
                        "Build the checksum of a JSON model file (docs/MODEL_FORMAT.md) "
                        "and print it and whether it is unique");
     model->type_name("FILE");
-    CLI::Option* diff =
-        app.add_option("--diff", options.diff,
-                       "Build two model files' checksums with details and print the "
-                       "items that differ; exit 0 equal, 1 differ, 2 bad input");
+    CLI::Option* diff = app.add_option(
+        "--diff", options.diff,
+        "Build two model files' checksums with details and print the "
+        "items that differ; exit 0 equal, 1 differ, 2 trouble (bad input, an unreadable "
+        "file, exhausted memory)");
     diff->expected(2)->type_name("A B")->excludes(model);
     app.add_flag("--details", options.details,
                  "With --model: print the '<CSDBG>' lines and the details table");
+}
+
+int troubleExitCode(int argc, char const* const* argv) noexcept {
+    bool checksum = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "checksum") == 0) {
+            checksum = true;
+        } else if (checksum && std::strncmp(argv[i], "--diff", 6) == 0 &&
+                   (argv[i][6] == '\0' || argv[i][6] == '=')) {
+            return 2;
+        }
+    }
+    return 1;
 }
 
 bool runModelCommand(ModelOptions const& options) {

@@ -33,7 +33,7 @@ inline std::vector<std::string> verbatimArguments(CLI::App const& sub) {
 // are none, one per line of standard input (readLines).
 inline std::vector<std::string> verbatimArgumentsOrLines(CLI::App const& sub) {
     std::vector<std::string> texts = verbatimArguments(sub);
-    return texts.empty() ? readLines(std::cin) : texts;
+    return texts.empty() ? readLines() : texts;
 }
 
 // A subcommand of verbatim arguments and the options its flags fill (shared with its callback).

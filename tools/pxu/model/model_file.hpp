@@ -62,6 +62,9 @@ struct ModelFile {
 
 // Nested "checksum" items deeper than this are refused.
 inline constexpr int kMaxNesting = 64;
+// JSON nested deeper than this (arrays and objects) is refused before it is parsed; a model
+// nested kMaxNesting deep needs about three levels per checksum.
+inline constexpr std::size_t kMaxJsonDepth = 256;
 
 // Reads a model from JSON text (the format of docs/MODEL_FORMAT.md). name is used in messages.
 // Throws ModelError for malformed JSON (with line and column) and for any entry that does not
