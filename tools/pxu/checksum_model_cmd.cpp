@@ -306,6 +306,8 @@ std::pair<std::string, bool> runDiff(ModelOptions const& o) {
     std::string const& nb = o.diff[1];
     bool const equal = ca.getValue() == cb.getValue() && ca.isUnique() == cb.isUnique();
     std::ostringstream out;
+    // A text that cannot grow throws instead of leaving a cut diff behind.
+    out.exceptions(std::ios::badbit);
     out << na << ": " << ca.getValue().toString() << (ca.isUnique() ? " unique" : "") << '\n';
     out << nb << ": " << cb.getValue().toString() << (cb.isUnique() ? " unique" : "") << '\n';
     std::vector<pxu_model::DiffEntry> const entries = pxu_model::diffItems(va, vb);

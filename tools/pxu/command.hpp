@@ -30,6 +30,10 @@ struct ExitStatus {
     int code;
 };
 
+// Runs one command line (argv[0] the program) as the program pxu does and returns its exit code;
+// output on std::cout, diagnostics on std::cerr. Never throws: exhausted memory is reported too.
+int runTool(int argc, char** argv);
+
 // Adds the family's subcommand(s) and options to its own app (`pxu <family> ...`).
 using Setup = void (*)(CLI::App& family);
 

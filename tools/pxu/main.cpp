@@ -1,5 +1,5 @@
-// pxu: command-line tool over px_utility. Exit codes: 0 success, 1 reported failure, 2 bad usage
-// (and checksum --diff: 1 differ, 2 any trouble).
+// pxu: the command line run (pxu_main.cpp calls it). Exit codes: 0 success, 1 reported failure, 2
+// bad usage (and checksum --diff: 1 differ, 2 any trouble).
 #include "checksum_model_cmd.hpp"
 #include "command.hpp"
 
@@ -428,7 +428,7 @@ int runCommandLine(int argc, char** argv, int trouble) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int pxu_tool::runTool(int argc, char** argv) {
     int const trouble = pxu_tool::troubleExitCode(argc, argv);
     // Exhausted memory ends the run wherever it strikes, with a message that needs no memory.
     try {
