@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -238,8 +239,16 @@ json toJson(vxArray const* a, int depth = 0) {
     return out;
 }
 
-std::string runModel(ModelOptions const& o) {
+pxu_model::BuildOptions buildOptions(ModelOptions const& o) {
     pxu_model::BuildOptions options;
+    if (o.maxElements > 0) {
+        options.maxElements = static_cast<std::size_t>(o.maxElements);
+    }
+    return options;
+}
+
+std::string runModel(ModelOptions const& o) {
+    pxu_model::BuildOptions options = buildOptions(o);
     options.print = o.details;
     options.save = o.details || o.json;
     Built b;
@@ -285,7 +294,7 @@ std::string itemLine(std::string const& file, std::size_t position, pxu_model::I
 
 // The diff text and whether the checksums are equal.
 std::pair<std::string, bool> runDiff(ModelOptions const& o) {
-    pxu_model::BuildOptions options;
+    pxu_model::BuildOptions options = buildOptions(o);
     options.save = true;
     options.views = true;
     Built a;
@@ -361,6 +370,11 @@ void addModelOptions(CLI::App& app, ModelOptions& options) {
         "items that differ; exit 0 equal, 1 differ, 2 trouble (bad input, an unreadable "
         "file, exhausted memory)");
     diff->expected(2)->type_name("A B")->excludes(model);
+    addWholeNumberOption(app, "--max-elements", options.maxElements,
+                         "With --model or --diff: the most elements a model's arrays may hold in "
+                         "all (default " +
+                             std::to_string(pxu_model::kDefaultMaxModelElements) + ")",
+                         1, std::numeric_limits<int>::max());
     app.add_flag("--details", options.details,
                  "With --model: print the '<CSDBG>' lines and the details table");
 }
@@ -382,6 +396,9 @@ bool runModelCommand(ModelOptions const& options) {
     if (options.model.empty() && options.diff.empty()) {
         if (options.details) {
             throw UsageError("--details needs --model");
+        }
+        if (options.maxElements > 0) {
+            throw UsageError("--max-elements needs --model or --diff");
         }
         return false;
     }

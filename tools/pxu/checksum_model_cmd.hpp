@@ -12,6 +12,7 @@ struct ModelOptions {
     std::string model;             // --model FILE
     std::vector<std::string> diff; // --diff A B
     bool details = false;          // --details
+    int maxElements = -1;          // --max-elements; -1: the builder's default
     bool json = false;             // set by the checksum command's own --json
 };
 
