@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ std::vector<Words> const kArgumentReaders = joinCommands({
      {"eval", "--set"}},
 });
 
+// The commands named by one word (the others by a family and a subcommand).
+std::set<std::string> const kOneWordCommands = {"checksum", "mangle",     "revision", "split",
+                                                "parse",    "struct-ref", "eval"};
+
 // Ill-formed texts and the byte offset the diagnostic must name.
 struct BadText {
     std::string text;
@@ -113,12 +118,25 @@ TEST(PxuInput, ArgumentsThatAreNotUtf8AreBadUsage) {
             }
             Words args = command;
             args.push_back(bad.text);
+            // Arguments count from the first word after the command's name.
+            std::size_t const nameWords = kOneWordCommands.count(command.front()) > 0 ? 1 : 2;
+            std::string path = "pxu";
+            for (std::size_t w = 0; w < nameWords; ++w) {
+                path += " " + command[w];
+            }
             cases.push_back({args, "",
-                             "pxu: argument " + std::to_string(args.size()) + " " + bad.what +
-                                 " at byte offset " + std::to_string(bad.offset) + "\n"});
+                             "pxu: argument " + std::to_string(args.size() - nameWords) + " of '" +
+                                 path + "' " + bad.what + " at byte offset " +
+                                 std::to_string(bad.offset) + "\n"});
         }
     }
     expectUsageErrors(cases);
+    // Words before the command's own arguments are counted from the first word after pxu.
+    expectUsageErrors({
+        {{"--max-input-bytes", "\xFF", "eval", "1"}, "", "pxu: word 2 is not UTF-8"},
+        {{"\xFF", "eval"}, "", "pxu: word 1 is not UTF-8"},
+        {{"--max-input-bytes", "9", "eval", "\xFF"}, "", "pxu: argument 1 of 'pxu eval' is not"},
+    });
     // Well-formed non-ASCII text passes the check (the command may still refuse it on its
     // merits, or for a missing argument).
     for (Words const& command : kArgumentReaders) {

@@ -179,6 +179,11 @@ std::vector<std::string> readLines() {
     return lines;
 }
 
+std::vector<std::string>& wordsAfterDashes() {
+    static std::vector<std::string> words;
+    return words;
+}
+
 std::string excerpt(std::string_view text, std::size_t pos) {
     if (text.size() <= kExcerptBytes) {
         return std::string(text);
@@ -320,29 +325,53 @@ std::string toUtf8(std::wstring const& utf16) {
 
 namespace {
 
-// CLI11 answers a mistyped command word with "A subcommand is required". Walks the command words
-// first and names the one that is not a subcommand of the level it stands at, or returns "".
-std::string unknownCommandMessage(CLI::App& app, int argc, char** argv) {
-    CLI::App* level = &app;
-    std::string path = "pxu";
-    for (int i = 1; i < argc && level->get_require_subcommand_min() > 0; ++i) {
+// The command words at the head of a command line (after the options given before the family).
+struct CommandWords {
+    CLI::App* command = nullptr; // the last subcommand they name (the app when none)
+    std::string path = "pxu";    // "pxu color name"
+    int firstArgument = 1;       // argv index of the command's first own argument
+    // CLI11 answers a mistyped command word with "A subcommand is required": the message for a
+    // word that names no subcommand of the level it stands at, or "".
+    std::string unknown;
+};
+
+CommandWords commandWords(CLI::App& app, int argc, char** argv) {
+    CommandWords w;
+    w.command = &app;
+    int i = 1;
+    while (i < argc && std::strncmp(argv[i], "--max-input-bytes", 17) == 0) {
+        i += argv[i][17] == '=' ? 1 : 2;
+    }
+    for (; i < argc && w.command->get_require_subcommand_min() > 0; ++i) {
         std::string const word = argv[i];
         if (word.empty() || word[0] == '-') {
             break;
         }
         CLI::App* next = nullptr;
-        for (CLI::App* sub : level->get_subcommands({})) {
+        for (CLI::App* sub : w.command->get_subcommands({})) {
             if (sub->check_name(word)) {
                 next = sub;
             }
         }
         if (next == nullptr) {
-            return "unknown subcommand '" + word + "' for '" + path + "' (see " + path + " --help)";
+            w.unknown = "unknown subcommand '" + word + "' for '" + w.path + "' (see " + w.path +
+                        " --help)";
+            break;
         }
-        level = next;
-        path += " " + word;
+        w.command = next;
+        w.path += " " + word;
     }
-    return "";
+    w.firstArgument = std::min(i, argc);
+    return w;
+}
+
+// Where a command-line word stands, for messages: "argument 2 of 'pxu eval'" (the command's own
+// arguments and option values, from 1), or "word 1" for the words before them.
+std::string wordPlace(CommandWords const& w, int i) {
+    if (i >= w.firstArgument && w.command->get_parent() != nullptr) {
+        return "argument " + std::to_string(i - w.firstArgument + 1) + " of '" + w.path + "'";
+    }
+    return "word " + std::to_string(i);
 }
 
 // Writes one diagnostic line (or lines) to stderr, long lines shortened.
@@ -355,15 +384,6 @@ void report(char const* prefix, std::string_view message) {
 namespace {
 
 int runCommandLine(int argc, char** argv, int trouble) {
-    // Every command-line word is text; one check before the options are read.
-    try {
-        for (int i = 1; i < argc; ++i) {
-            pxu_tool::checkInputText(argv[i], "argument " + std::to_string(i));
-        }
-    } catch (pxu_tool::UsageError const& e) {
-        report("pxu: ", e.what());
-        return 2;
-    }
     CLI::App app{"pxu: Plexa utility library tool"};
     app.require_subcommand(1);
     app.add_option_function<std::string>(
@@ -382,9 +402,31 @@ int runCommandLine(int argc, char** argv, int trouble) {
         CLI::App* sub = app.add_subcommand(name, family.description);
         family.setup(*sub);
     }
-    if (std::string const unknown = unknownCommandMessage(app, argc, argv); !unknown.empty()) {
-        report("pxu: ", unknown);
+    CommandWords const words = commandWords(app, argc, argv);
+    // Every command-line word is text; one check before the options are read.
+    try {
+        for (int i = 1; i < argc; ++i) {
+            pxu_tool::checkInputText(argv[i], wordPlace(words, i));
+        }
+    } catch (pxu_tool::UsageError const& e) {
+        report("pxu: ", e.what());
         return 2;
+    }
+    if (!words.unknown.empty()) {
+        report("pxu: ", words.unknown);
+        return 2;
+    }
+    // A command that takes its texts verbatim takes every word after "--" as a text, whatever it
+    // starts with; CLI11 reads only the words before it.
+    pxu_tool::wordsAfterDashes().clear();
+    if (words.command->get_allow_extras()) {
+        for (int i = words.firstArgument; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--") == 0) {
+                pxu_tool::wordsAfterDashes().assign(argv + i + 1, argv + argc);
+                argc = i;
+                break;
+            }
+        }
     }
     try {
         app.parse(argc, argv);
