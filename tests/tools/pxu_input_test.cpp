@@ -232,13 +232,6 @@ TEST(PxuInput, StandardInputIsCappedAtTheInputLimit) {
     PxuResult const raised =
         runPxu({"--max-input-bytes", std::to_string(big.size()), "checksum"}, big);
     EXPECT_EQ(raised.exitCode, 0) << raised.err.substr(0, 300);
-    expectUsageErrors({
-        {{"--max-input-bytes", "0", "eval", "1"},
-         "",
-         "bad --max-input-bytes '0' (expected a whole number from 1 to 1099511627776)"},
-        {{"--max-input-bytes", "1099511627777", "eval", "1"}, "", "bad --max-input-bytes"},
-        {{"--max-input-bytes", "1k", "eval", "1"}, "", "bad --max-input-bytes '1k'"},
-    });
 }
 
 // Whether text is well-formed UTF-8 (a quote cut inside a character would not be).
@@ -328,6 +321,11 @@ TEST(PxuNumbers, TypedCountsAreBoundedBeforeAnythingIsAllocated) {
         {{"eval", "--outputs", "", "1"}, "", "bad --outputs ''"},
         {{"names", "list-field", "a", "4294967296"}, "", "bad INDEX '4294967296'"},
         {{"args", "1", "2", "3", "4", "2147483648"}, "", "bad MAXIN '2147483648'"},
+        {{"--max-input-bytes", "0", "eval", "1"},
+         "",
+         "bad --max-input-bytes '0' (expected a whole number from 1 to 1099511627776)"},
+        {{"--max-input-bytes", "1099511627777", "eval", "1"}, "", "bad --max-input-bytes"},
+        {{"--max-input-bytes", "1k", "eval", "1"}, "", "bad --max-input-bytes '1k'"},
     });
     // The largest count is taken: the evaluation then answers for itself.
     PxuResult const most = runPxu({"eval", "--outputs", "65536", "1"});
