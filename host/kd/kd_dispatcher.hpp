@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // How a function runs
 // -------------------
@@ -126,6 +127,12 @@ public:
 
     /// The record registered under name, or null (see kdKorvaFunction for its lifetime).
     kdKorvaFunction const* find(char const* name) const noexcept;
+    kdKorvaFunction const* find(std::string_view name) const noexcept;
+    /// Whether some registered name starts with prefix (or is prefix). Costs the length of the
+    /// registered names compared, not of prefix, so a caller growing a dotted name can stop.
+    bool hasNameStartingWith(std::string_view prefix) const noexcept;
+    /// Name lookups (find, hasNameStartingWith) since the process started, for tests.
+    std::size_t lookupCount() const noexcept { return lookups_; }
     /// Runs the named function (see above; never throws). name null or not registered:
     /// "korva:kd:UndefinedFunction".
     pxsvDiagnosticImpl* call(int nlhs, vxArray** plhs, int nrhs, vxArray const* const* prhs,
@@ -152,6 +159,7 @@ private:
                                                     std::shared_ptr<kdKorvaFunction const> record);
     std::map<std::string, std::shared_ptr<kdKorvaFunction const>, std::less<>> functions_;
     std::size_t calls_ = 0;
+    mutable std::size_t lookups_ = 0;
     int depth_ = 0;
 };
 

@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -61,7 +63,7 @@ struct Built {
 
 Built build(std::string const& path, pxu_model::BuildOptions const& options) {
     Built b;
-    b.file = pxu_model::readModelFile(path);
+    b.file = pxu_model::readModel(readTextFile(path), path);
     b.context = std::make_unique<pxu_model::ModelContext>(b.file->model);
     PrintCapture capture;
     b.checksum = pxu_model::buildChecksum(*b.file, *b.context, options);
@@ -244,8 +246,16 @@ json toJson(vxArray const* a, int depth = 0) {
     return out;
 }
 
-std::string runModel(ModelOptions const& o) {
+pxu_model::BuildOptions buildOptions(ModelOptions const& o) {
     pxu_model::BuildOptions options;
+    if (o.maxElements > 0) {
+        options.maxElements = static_cast<std::size_t>(o.maxElements);
+    }
+    return options;
+}
+
+std::string runModel(ModelOptions const& o) {
+    pxu_model::BuildOptions options = buildOptions(o);
     options.print = o.details;
     options.save = o.details || o.json;
     Built b;
@@ -292,7 +302,7 @@ std::string itemLine(std::string const& file, std::size_t position, pxu_model::I
 
 // The diff text and whether the checksums are equal.
 std::pair<std::string, bool> runDiff(ModelOptions const& o) {
-    pxu_model::BuildOptions options;
+    pxu_model::BuildOptions options = buildOptions(o);
     options.save = true;
     options.views = true;
     Built a;
@@ -360,19 +370,41 @@ void addModelOptions(CLI::App& app, ModelOptions& options) {
                        "Build the checksum of a JSON model file (docs/MODEL_FORMAT.md) "
                        "and print it and whether it is unique");
     model->type_name("FILE");
-    CLI::Option* diff =
-        app.add_option("--diff", options.diff,
-                       "Build two model files' checksums with details and print the "
-                       "items that differ; exit 0 equal, 1 differ, 2 bad input");
+    CLI::Option* diff = app.add_option(
+        "--diff", options.diff,
+        "Build two model files' checksums with details and print the "
+        "items that differ; exit 0 equal, 1 differ, 2 trouble (bad input, an unreadable "
+        "file, exhausted memory)");
     diff->expected(2)->type_name("A B")->excludes(model);
+    addWholeNumberOption(app, "--max-elements", options.maxElements,
+                         "With --model or --diff: the most elements a model's arrays may hold in "
+                         "all (default " +
+                             std::to_string(pxu_model::kDefaultMaxModelElements) + ")",
+                         1, std::numeric_limits<int>::max());
     app.add_flag("--details", options.details,
                  "With --model: print the '<CSDBG>' lines and the details table");
+}
+
+int troubleExitCode(int argc, char const* const* argv) noexcept {
+    bool checksum = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "checksum") == 0) {
+            checksum = true;
+        } else if (checksum && std::strncmp(argv[i], "--diff", 6) == 0 &&
+                   (argv[i][6] == '\0' || argv[i][6] == '=')) {
+            return 2;
+        }
+    }
+    return 1;
 }
 
 bool runModelCommand(ModelOptions const& options) {
     if (options.model.empty() && options.diff.empty()) {
         if (options.details) {
             throw UsageError("--details needs --model");
+        }
+        if (options.maxElements > 0) {
+            throw UsageError("--max-elements needs --model or --diff");
         }
         return false;
     }
