@@ -1,5 +1,6 @@
-// Model generator: deterministic JSON model files (docs/MODEL_FORMAT.md) of any size, with every
-// value kind, for the benchmarks, the figures of docs/PERFORMANCE.md and the pinned checksums.
+// Model generator: deterministic JSON model files of any size, with every value kind.
+//
+// For the benchmarks, the figures of docs/PERFORMANCE.md and the pinned checksums.
 #pragma once
 
 #include "px_utility/core_util/checksum_info.hpp"

@@ -1,9 +1,10 @@
 // Feature registry: the process-wide tables of live switches and hooks, and the event record.
 #include "feature/px_feature.hpp"
 
+#include "fl/log.hpp"
+
 #include <algorithm>
 #include <mutex>
-#include <stdexcept>
 #include <utility>
 
 namespace pxfeature {
@@ -36,27 +37,62 @@ std::string copyText(char const* text) {
     return text != nullptr ? std::string(text) : std::string();
 }
 
-template <class T> void enter(std::vector<T*>& table, T* item, bool hook) {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    bool const taken = std::any_of(table.begin(), table.end(),
-                                   [&](T const* live) { return live->name() == item->name(); });
-    if (taken) {
-        throw std::invalid_argument("feature registry: \"" + item->name() +
-                                    "\" is registered already");
-    }
-    table.push_back(item);
-    std::size_t const recorded = r.events.size();
+// The registry's own logger; errors are on unless a nonzero mask was set for its name. Never
+// destroyed, as the registry is not.
+fl::log::diagnostic_logger& logger() {
+    static fl::log::diagnostic_logger* instance = [] {
+        auto* created = new fl::log::diagnostic_logger("pxfeature");
+        if (created->level_mask() == 0) {
+            created->set_level_mask(fl::log::level_error);
+        }
+        return created;
+    }();
+    return *instance;
+}
+
+// Writes the error line of a refused registration. A line that cannot be written is dropped:
+// the refusal is recorded already, and this runs in constructors at load.
+void reportRefusal(std::string const& name, std::string const& sourceFile, bool hook) noexcept {
     try {
-        // Room for this registration's record and for the removal records of every live item,
-        // so that a removal never allocates.
-        r.events.reserve(recorded + 1 + r.features.size() + r.hooks.size());
-        record(r, {RegistryEvent::registered, hook, item->name()});
+        logger().write(fl::log::level_error, "refused a second ", hook ? "testing hook" : "switch",
+                       " named \"", name, "\" (from \"", sourceFile,
+                       "\"): the one registered first stays in force");
     } catch (...) {
-        r.events.resize(recorded);
-        table.pop_back();
-        throw;
     }
+}
+
+// Enters item in table, or records a refusal when a live item has its name. Returns whether
+// item was entered.
+template <class T> bool enter(std::vector<T*>& table, T* item, bool hook) {
+    Registry& r = registry();
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        bool const taken = std::any_of(table.begin(), table.end(),
+                                       [&](T const* live) { return live->name() == item->name(); });
+        std::size_t const recorded = r.events.size();
+        if (!taken) {
+            table.push_back(item);
+        }
+        try {
+            // Room for this record and for the removal records of every live item, so that a
+            // removal never allocates.
+            r.events.reserve(recorded + 1 + r.features.size() + r.hooks.size());
+            record(r, {taken ? RegistryEvent::refused : RegistryEvent::registered, hook,
+                       item->name()});
+        } catch (...) {
+            r.events.resize(recorded);
+            if (!taken) {
+                table.pop_back();
+            }
+            throw;
+        }
+        if (!taken) {
+            return true;
+        }
+    }
+    // Outside the lock: the logger's line sink may look at the registry.
+    reportRefusal(item->name(), item->sourceFile(), hook);
+    return false;
 }
 
 // Removes item; its record takes over the dying item's name, so nothing is allocated.
@@ -128,12 +164,13 @@ PxFeature::PxFeature(char const* name, char const* description, char const* sour
                      PxFeatureChangeHandler handler)
     : name_(pxfeature::copyText(name)), description_(pxfeature::copyText(description)),
       sourceFile_(pxfeature::copyText(sourceFile)), category_(pxfeature::copyText(category)),
-      number_(number), default_(defaultValue), handler_(handler), value_(defaultValue) {
-    pxfeature::enter(pxfeature::registry().features, this, false);
-}
+      number_(number), default_(defaultValue), handler_(handler), value_(defaultValue),
+      registered_(pxfeature::enter(pxfeature::registry().features, this, false)) {}
 
 PxFeature::~PxFeature() {
-    pxfeature::leave(pxfeature::registry().features, this, false, std::move(name_));
+    if (registered_) {
+        pxfeature::leave(pxfeature::registry().features, this, false, std::move(name_));
+    }
 }
 
 int PxFeature::value() const noexcept {
@@ -152,12 +189,13 @@ PxTestingHook::PxTestingHook(char const* name, char const* description, char con
                              char const* category, int value, Handler handler)
     : name_(pxfeature::copyText(name)), description_(pxfeature::copyText(description)),
       sourceFile_(pxfeature::copyText(sourceFile)), category_(pxfeature::copyText(category)),
-      handler_(std::move(handler)), value_(value) {
-    pxfeature::enter(pxfeature::registry().hooks, this, true);
-}
+      handler_(std::move(handler)), value_(value),
+      registered_(pxfeature::enter(pxfeature::registry().hooks, this, true)) {}
 
 PxTestingHook::~PxTestingHook() {
-    pxfeature::leave(pxfeature::registry().hooks, this, true, std::move(name_));
+    if (registered_) {
+        pxfeature::leave(pxfeature::registry().hooks, this, true, std::move(name_));
+    }
 }
 
 int PxTestingHook::value() const noexcept {

@@ -37,7 +37,9 @@ public:
     std::unique_ptr<pxChecksumInfoValue> end();
 
 private:
+    // The value of an array expression, made as data under what is left of the element bound.
     matrix::unique_vxarray_ptr evaluate(std::string const& text);
+    ItemFailure pastBound() const;
     void addView(ItemSpec const& item, pxChecksumRec& alone);
     bool top() const noexcept { return records_.size() == 1; }
 
@@ -47,6 +49,7 @@ private:
     std::vector<ItemKey>* keys_;
     std::vector<std::unique_ptr<pxChecksumInfoRec>> records_;
     std::optional<Workspace> workspace_; // made when the first array item is evaluated
+    std::size_t elements_ = 0;           // held by the arrays made so far
 };
 
 } // namespace pxu_model

@@ -76,7 +76,7 @@ std::string_view JsonCursor::rawText() {
     return text_.substr(open + 1, pos_ - open - 2);
 }
 
-std::size_t JsonCursor::skipValue() {
+std::size_t JsonCursor::skipValue(std::size_t enclosing) {
     char const first = peek();
     std::size_t const start = pos_;
     if (first == 0) {
@@ -96,6 +96,11 @@ std::size_t JsonCursor::skipValue() {
                 continue;
             }
             if (c == '{' || c == '[') {
+                if (enclosing + closers.size() >= maxDepth_) {
+                    throw JsonSyntaxError{
+                        pos_, "JSON nested deeper than " + std::to_string(maxDepth_) + " levels",
+                        false};
+                }
                 closers += c == '{' ? '}' : ']';
             } else if (c == '}' || c == ']') {
                 if (c != closers.back()) {

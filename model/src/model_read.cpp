@@ -137,18 +137,20 @@ struct Place {
 
 class Reader {
 public:
-    Reader(PaddedText& source, std::string const& name, Model& model, Builder& builder)
+    // maxBytes: a longer text is refused (0: no limit).
+    Reader(PaddedText& source, std::string const& name, Model& model, Builder& builder,
+           std::size_t maxBytes = 0)
         : source_(source), text_(source.text()), name_(name), model_(model), builder_(builder),
-          specs_(kMaxNesting + 1) {}
+          maxBytes_(maxBytes), specs_(kMaxNesting + 1) {}
 
     std::unique_ptr<pxChecksumInfoValue> read();
 
     // Reads the top-level item at offset again and feeds it to the builder (whose innermost
     // record is open), the objects of the model known from indexModel.
     void readItemAt(std::size_t offset) {
-        JsonCursor c(text_);
+        JsonCursor c(text_, kMaxJsonDepth);
         c.seek(offset);
-        std::size_t const start = c.skipValue();
+        std::size_t const start = c.skipValue(2);
         sj::object const o = got(element(start, c.offset()).get_object());
         positions_.assign(1, 1);
         readItem(o, 0, start);
@@ -298,7 +300,7 @@ private:
             return;
         }
         for (std::size_t index = 1;; ++index) {
-            std::size_t const start = c.skipValue();
+            std::size_t const start = c.skipValue(2);
             sj::element const doc = element(start, c.offset());
             Place const place{list, index};
             if (doc.type() != Type::OBJECT) {
@@ -764,7 +766,7 @@ private:
     // ---- The root object
 
     void readSystem(JsonCursor& c) {
-        std::size_t const start = c.skipValue();
+        std::size_t const start = c.skipValue(1);
         sj::element const doc = element(start, c.offset());
         if (doc.type() != Type::STRING) {
             failAt({}, "\"system\" must be a text");
@@ -787,7 +789,7 @@ private:
         if (!c.take(']')) {
             for (;;) {
                 ++positions_.back();
-                std::size_t const start = c.skipValue();
+                std::size_t const start = c.skipValue(2);
                 sj::element const doc = element(start, c.offset());
                 if (doc.type() != Type::OBJECT) {
                     failAt({}, "must be an object");
@@ -819,6 +821,7 @@ private:
     std::string const& name_;
     Model& model_;
     Builder& builder_;
+    std::size_t maxBytes_;
     sj::parser parser_;
     std::size_t elementStart_ = 0;
     IdTable ids_;                        // long ids as views of the objects' own ids
@@ -830,11 +833,20 @@ private:
 };
 
 std::unique_ptr<pxChecksumInfoValue> Reader::read() {
-    if (std::size_t const at = source_.findNul(); at != std::string_view::npos) {
-        throw ModelError(name_ + ":" + lineColumn(text_, at) + ": holds a NUL at byte offset " +
-                         std::to_string(at));
+    // The text is text: no NUL, only UTF-8, within the limit (what fits under it checked first).
+    std::size_t const checked = maxBytes_ == 0 ? text_.size() : std::min(text_.size(), maxBytes_);
+    if (std::size_t const at = source_.findBadByte(checked); at != std::string_view::npos) {
+        bool const nul = text_[at] == '\0';
+        throw ModelInputError(name_ + (nul ? " holds a NUL" : " is not UTF-8") +
+                                  " at byte offset " + std::to_string(at),
+                              nul ? ModelInputError::kNul : ModelInputError::kNotUtf8, at);
     }
-    JsonCursor c(text_);
+    if (checked < text_.size()) {
+        throw ModelInputError(name_ + " holds more than " + std::to_string(maxBytes_) +
+                                  " bytes (the input limit)",
+                              ModelInputError::kTooLarge, maxBytes_);
+    }
+    JsonCursor c(text_, kMaxJsonDepth);
     try {
         char const first = c.peek();
         if (first != '{' && first != 0 && std::strchr("[\"-0123456789tfn", first) != nullptr) {
@@ -883,7 +895,7 @@ std::unique_ptr<pxChecksumInfoValue> Reader::read() {
                         if (c.peek() != '[') {
                             failAt({}, "\"items\" must be a list");
                         }
-                        deferredItems = c.skipValue();
+                        deferredItems = c.skipValue(1);
                         deferred = true;
                     }
                     break;
@@ -902,6 +914,9 @@ std::unique_ptr<pxChecksumInfoValue> Reader::read() {
             readTopItems(c);
         }
     } catch (JsonSyntaxError const& e) {
+        if (!e.syntax) {
+            throw ModelError(name_ + ":" + lineColumn(text_, e.offset) + ": " + e.what);
+        }
         failJsonAt(e.offset, e.what);
     }
     if (!begun_) {
@@ -920,7 +935,7 @@ ModelChecksum checksumPadded(PaddedText& text, std::string const& name,
     if (options.keys) {
         out.checksum.keys.reserve(text.text().size() / 64); // pages are touched only as used
     }
-    out.checksum.value = Reader(text, name, *out.model, builder).read();
+    out.checksum.value = Reader(text, name, *out.model, builder, options.maxInputBytes).read();
     if (options.keys) {
         out.text = std::make_unique<PaddedText>(std::move(text));
     }
@@ -961,7 +976,7 @@ ModelChecksum checksumModel(std::string_view text, std::string const& name,
 
 ModelChecksum checksumModelFile(std::string const& path, BuildOptions const& options) {
     std::string const name = path == "-" ? "standard input" : path;
-    PaddedText padded = readModelText(path, name);
+    PaddedText padded = readModelText(path, name, options.maxInputBytes);
     return checksumPadded(padded, name, options);
 }
 

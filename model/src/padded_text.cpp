@@ -3,6 +3,10 @@
 
 #include "px_utility/model/model_file.hpp"
 
+#include "fl/utf_internal.hpp"
+
+#include <simdjson.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -64,15 +68,53 @@ void PaddedText::release(std::size_t offset) noexcept {
     released_ = upTo;
 }
 
-std::size_t PaddedText::findNul() noexcept {
+namespace {
+
+// The offset of the first bad byte of [p, p + n) (see findBadByte), or npos. Slow: for a chunk
+// the fast checks found a fault in.
+std::size_t firstBadByte(char const* p, std::size_t n) noexcept {
+    char const* const end = p + n;
+    for (char const* q = p; q < end;) {
+        if (*q == 0) {
+            return static_cast<std::size_t>(q - p);
+        }
+        if (static_cast<unsigned char>(*q) < 0x80) {
+            ++q;
+            continue;
+        }
+        char32_t cp = 0;
+        std::size_t const length = fl::utf::decodeUtf8(q, end, cp);
+        if (length == 0) {
+            return static_cast<std::size_t>(q - p);
+        }
+        q += length;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+std::size_t PaddedText::findBadByte(std::size_t n) noexcept {
     constexpr std::size_t kChunk = std::size_t{8} << 20;
     char const* const data = text().data();
-    for (std::size_t at = 0; at < size_; at += kChunk) {
-        std::size_t const n = std::min(kChunk, size_ - at);
-        if (void const* nul = std::memchr(data + at, 0, n)) {
-            return static_cast<std::size_t>(static_cast<char const*>(nul) - data);
+    n = std::min(n, size_);
+    for (std::size_t at = 0; at < n;) {
+        std::size_t count = std::min(kChunk, n - at);
+        if (at + count < n) { // end the chunk at a character's first byte
+            while (count > 0 && (static_cast<unsigned char>(data[at + count]) & 0xC0) == 0x80) {
+                --count;
+            }
         }
-        release(at + n);
+        if (count == 0) {
+            count = std::min(kChunk, n - at);
+        }
+        if (std::memchr(data + at, 0, count) != nullptr ||
+            !simdjson::validate_utf8(data + at, count)) {
+            std::size_t const bad = firstBadByte(data + at, n - at);
+            return bad == std::string_view::npos ? bad : at + bad;
+        }
+        at += count;
+        release(at);
     }
     released_ = 0; // the reader gives the pages back again as it goes
     return std::string_view::npos;
@@ -116,7 +158,8 @@ struct Descriptor {
 
 } // namespace
 
-PaddedText readModelText(std::string const& path, std::string const& display) {
+PaddedText readModelText(std::string const& path, std::string const& display,
+                         std::size_t maxBytes) {
     Descriptor const file{path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) {
         failWith(display, "cannot open the file", errno);
@@ -126,7 +169,7 @@ PaddedText readModelText(std::string const& path, std::string const& display) {
         failWith(display, "cannot read the file", errno);
     }
     if (S_ISDIR(info.st_mode)) {
-        throw ModelError(display + ": is a directory, not a model file");
+        throw ModelError(display + ": cannot read the file: it is a directory");
     }
     PaddedText text;
     if (S_ISREG(info.st_mode) && info.st_size > 0 &&
@@ -150,7 +193,19 @@ PaddedText readModelText(std::string const& path, std::string const& display) {
         if (n == 0) {
             break;
         }
+        // A stream (a pipe, a device) is refused as soon as it shows a NUL or goes past the limit.
+        if (void const* nul = std::memchr(at, 0, static_cast<std::size_t>(n))) {
+            std::size_t const offset =
+                text.text().size() + static_cast<std::size_t>(static_cast<char const*>(nul) - at);
+            throw ModelInputError(display + " holds a NUL at byte offset " + std::to_string(offset),
+                                  ModelInputError::kNul, offset);
+        }
         text.commit(static_cast<std::size_t>(n));
+        if (maxBytes != 0 && text.text().size() > maxBytes) {
+            throw ModelInputError(display + " holds more than " + std::to_string(maxBytes) +
+                                      " bytes (the input limit)",
+                                  ModelInputError::kTooLarge, maxBytes);
+        }
     }
     text.finish();
     return text;

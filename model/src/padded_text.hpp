@@ -1,5 +1,6 @@
-// Reference model internals: a model's whole text, in one buffer or mapped from its file, with the
-// zeroed padding the element parser reads past the end.
+// Reference model internals: a model's whole text, in a buffer or mapped, with zeroed padding.
+//
+// The element parser reads up to PaddedText::kPadding bytes past the end of what it parses.
 #pragma once
 
 #include <cstddef>
@@ -34,9 +35,10 @@ public:
     // The reader is done with the bytes before offset for now: a mapped text gives their pages
     // back (they are read from the file again if they are needed), a buffer keeps them.
     void release(std::size_t offset) noexcept;
-    // The offset of the first NUL byte of the text, or npos; a mapped text is scanned a few
-    // MiB at a time, each given back when scanned.
-    std::size_t findNul() noexcept;
+    // The offset of the first byte among the first n that is a NUL or starts no UTF-8
+    // character (the host's rules: no overlong forms, surrogates or values above U+10FFFF), or
+    // npos; a mapped text is checked a few MiB at a time, each given back when checked.
+    std::size_t findBadByte(std::size_t n) noexcept;
 
 private:
     std::unique_ptr<char[]> data_;
@@ -47,8 +49,9 @@ private:
     std::size_t released_ = 0; // bytes of the mapping given back
 };
 
-// A whole file ("-": standard input): a regular file is mapped, anything else read into memory.
-// ModelError naming it (display) when it is a directory or cannot be opened or read.
-PaddedText readModelText(std::string const& path, std::string const& display);
+// A whole file ("-": standard input): a regular file is mapped, anything else read into memory
+// and refused (ModelInputError) as soon as it holds a NUL or more than maxBytes bytes (0: no
+// limit). ModelError naming it (display) when it is a directory or cannot be opened or read.
+PaddedText readModelText(std::string const& path, std::string const& display, std::size_t maxBytes);
 
 } // namespace pxu_model

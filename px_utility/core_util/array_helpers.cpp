@@ -13,11 +13,13 @@
 #include "vx/vx_scope.hpp"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -368,14 +370,31 @@ pxsvDiagnosticImpl* vxSafeCallInFeval(int outputCount, vxArray** outputs, int in
 }
 
 int pxPrintf(char const* format, ...) {
-    int count = 0;
     std::va_list args;
     va_start(args, format);
+    // Kept to tell, after a failed print, a format that fails from a text that found no memory.
+    std::va_list measure;
+    va_copy(measure, args);
+    int count = 0;
+    int length = 0;
     try {
         count = utVprintf(format, args);
-        ioFlush();
-    } catch (std::exception const&) {
+        if (count < 0) {
+            length = std::vsnprintf(nullptr, 0, format, measure);
+        }
+    } catch (...) {
+        va_end(measure);
+        va_end(args);
+        throw;
     }
+    va_end(measure);
     va_end(args);
+    if (count < 0) {
+        if (length >= 0) {
+            throw fl::except::bad_alloc();
+        }
+        throw std::runtime_error("pxPrintf: the text cannot be formatted");
+    }
+    ioFlush();
     return count;
 }

@@ -12,7 +12,15 @@
 PXBlockPath::PXBlockPath(PXBlockPath const& other) = default;
 PXBlockPath::PXBlockPath(PXBlockPath&& other) noexcept = default;
 PXBlockPath::~PXBlockPath() = default;
-PXBlockPath& PXBlockPath::operator=(PXBlockPath const& other) = default;
+
+// The names first: their copy is the only step that can fail (a new block for the vector; the
+// names themselves copy without failing), so a failed assignment leaves the path as it was.
+PXBlockPath& PXBlockPath::operator=(PXBlockPath const& other) {
+    blockNames_ = other.blockNames_;
+    blockDiagramName_ = other.blockDiagramName_;
+    includesBlockDiagramName_ = other.includesBlockDiagramName_;
+    return *this;
+}
 PXBlockPath& PXBlockPath::operator=(PXBlockPath&& other) noexcept = default;
 
 PXBlockPath::PXBlockPath(pxsvString const& blockDiagramName, pxsvString const* names,
@@ -168,9 +176,20 @@ PXBlockPathCopyList& PXBlockPathCopyList::operator=(PXBlockPathList const& sourc
     if (&source == this) {
         return *this;
     }
-    // The copies are complete before the old paths go: source may refer to them.
-    PXBlockPathCopyList copies(&source);
-    paths_.swap(copies.paths_);
+    // The copies are complete before the old paths go: source may refer to them. Each copy
+    // then goes through addBlockPath, so a derived list sees every path it is given.
+    PXBlockPathCopyList const copies(&source);
+    std::vector<PXBlockPath> old;
+    old.swap(paths_);
+    try {
+        paths_.reserve(copies.paths_.size());
+        for (PXBlockPath const& path : copies.paths_) {
+            addBlockPath(path);
+        }
+    } catch (...) {
+        paths_.swap(old);
+        throw;
+    }
     return *this;
 }
 

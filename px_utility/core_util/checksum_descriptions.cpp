@@ -7,14 +7,17 @@
 #include "pxsv/wide_text.hpp"
 #include "ut/ut_alloc.hpp"
 
+#include <array>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
 // Entry k is the printf format of description id k.
-char const* const kDescriptions[pxChecksumInfoRec::kDescriptionCount] = {
+constexpr char const* kDescriptions[pxChecksumInfoRec::kDescriptionCount] = {
     "",
     "EvaluatedValueForVxArrayParam:%s",
     "EvaluatedValueForParam:%s",
@@ -212,6 +215,52 @@ char const* const kDescriptions[pxChecksumInfoRec::kDescriptionCount] = {
     "",
 };
 
+using Signature = pxChecksumInfoRec::Signature;
+
+// The placeholders of format in order (see pxChecksumInfoRec::Signature); kNoSignature for a
+// conversion other than %s and %d or more placeholders than a signature holds. "%%" is none.
+constexpr Signature placeholderSignature(char const* format) {
+    unsigned signature = 0;
+    int shift = 0;
+    for (char const* p = format; *p != '\0'; ++p) {
+        if (*p != '%') {
+            continue;
+        }
+        ++p;
+        if (*p == '%') {
+            continue;
+        }
+        if ((*p != 's' && *p != 'd') || shift >= 16) {
+            return pxChecksumInfoRec::kNoSignature;
+        }
+        signature |= unsigned{*p == 's' ? pxChecksumInfoRec::kTextPlaceholder
+                                        : pxChecksumInfoRec::kIntPlaceholder}
+                     << shift;
+        shift += pxChecksumInfoRec::kSignatureBits;
+    }
+    return static_cast<Signature>(signature);
+}
+
+template <std::size_t... K>
+constexpr std::array<Signature, sizeof...(K)> signaturesOf(std::index_sequence<K...>) {
+    return {{placeholderSignature(kDescriptions[K])...}};
+}
+
+constexpr std::array<Signature, pxChecksumInfoRec::kDescriptionCount> kSignatures =
+    signaturesOf(std::make_index_sequence<pxChecksumInfoRec::kDescriptionCount>());
+
+constexpr bool everyEntryHasASignature() {
+    for (Signature const s : kSignatures) {
+        if (s == pxChecksumInfoRec::kNoSignature) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(everyEntryHasASignature(), "description entries use only %s and %d");
+static_assert(kSignatures[13] == pxChecksumInfoRec::argumentSignature<int>());
+static_assert(kSignatures[176] == pxChecksumInfoRec::argumentSignature<char const*, int>());
+
 // Capacity of the formatting buffer in wide characters, terminator included.
 constexpr std::size_t kDescriptionBufferUnits = 1024;
 
@@ -237,6 +286,26 @@ DescriptionBuffer& descriptionBuffer() {
 }
 
 } // namespace
+
+std::array<pxChecksumInfoRec::Signature, pxChecksumInfoRec::kDescriptionCount> const
+    pxChecksumInfoRec::kDescriptionSignatures = kSignatures;
+
+void pxChecksumInfoRec::refuseDescriptionArguments(int id, Signature given) {
+    std::string what = "pxChecksumInfoRec: description " + std::to_string(id);
+    if (descriptionSignature(id) == kNoSignature) {
+        what += " does not exist (ids are 0 to 194)";
+    } else {
+        auto const placeholders = [](Signature s) {
+            std::string text;
+            for (; s != 0; s = static_cast<Signature>(s >> kSignatureBits)) {
+                text += (s & 3) == kTextPlaceholder ? " %s" : " %d";
+            }
+            return text.empty() ? std::string(" none") : text;
+        };
+        what += " takes" + placeholders(descriptionSignature(id)) + ", given" + placeholders(given);
+    }
+    throw std::invalid_argument(what);
+}
 
 char const* pxChecksumInfoRec::descriptionFormat(int id) noexcept {
     return id >= 0 && id < kDescriptionCount ? kDescriptions[id] : nullptr;

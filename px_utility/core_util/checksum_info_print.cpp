@@ -11,24 +11,28 @@
 #include "udd/udd_object.hpp"
 #include "vx/vx_object.hpp"
 
+#include <charconv>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace pxu::detail {
 
+// Built in a string, not a stream: a stream that runs out of memory keeps a cut text and says
+// nothing, where the string throws.
 std::string checksumBytesText(void const* bytes, std::size_t count) {
-    std::ostringstream out;
-    out << "length = " << count;
+    std::string out = "length = " + std::to_string(count);
     auto const* p = static_cast<unsigned char const*>(bytes);
     for (std::size_t i = 0; i < count; ++i) {
-        out << ' ' << static_cast<unsigned int>(p[i]);
+        char digits[4] = {' '};
+        std::to_chars_result const written =
+            std::to_chars(digits + 1, digits + sizeof digits, p[i]);
+        out.append(digits, written.ptr);
         if ((i + 1) % 26 == 0) {
-            out << "; ";
+            out += "; ";
         }
     }
-    return out.str();
+    return out;
 }
 
 } // namespace pxu::detail

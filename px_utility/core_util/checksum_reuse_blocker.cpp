@@ -11,6 +11,7 @@
 #include "pxsv/message_text.hpp"
 #include "udd/udd_exception.hpp"
 
+#include <exception>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -63,6 +64,38 @@ static_assert(std::size(kBlockers) == 31);
 BlockerInfo const* blockerInfo(pxReuseBlockerType type) {
     int const t = static_cast<int>(type);
     return t >= 0 && t < static_cast<int>(std::size(kBlockers)) ? &kBlockers[t] : nullptr;
+}
+
+// The host's unknown error, with text when it is not empty; null when memory is exhausted.
+pxsvDiagnosticImpl* unknownError(char const* text) noexcept {
+    try {
+        return pxsvCreateDiagnostic(korva::services::UnknownError(),
+                                    text == nullptr ? std::string() : std::string(text));
+    } catch (std::bad_alloc const&) {
+        return nullptr;
+    }
+}
+
+// What the exception being handled becomes (call only inside a handler): a UDD exception its
+// diagnostic (the exception is deleted), a host exception the diagnostic it carries, exhausted
+// memory the out-of-memory diagnostic, any other exception the host's unknown error (with what()
+// for a standard one). Never null; the caller ends it.
+pxsvDiagnosticImpl* diagnosticOfCurrentException() noexcept {
+    pxsvDiagnosticImpl* d = nullptr;
+    try {
+        throw;
+    } catch (Exception* e) {
+        // A UDD failure, thrown by pointer: the catcher owns it.
+        return pxu::detail::diagnosticFromUDDException(std::unique_ptr<Exception>(e));
+    } catch (fl::except::IException const& e) {
+        d = pxsvCreateDiagnosticFromIException(e, true);
+    } catch (std::bad_alloc const&) {
+    } catch (std::exception const& e) {
+        d = unknownError(e.what());
+    } catch (...) {
+        d = unknownError(nullptr);
+    }
+    return d != nullptr ? d : pxsvCreateOutOfMemoryDiagnostic();
 }
 
 } // namespace
@@ -127,33 +160,26 @@ void pxChecksumInfoRec::addReuseBlocker(PXBlock const* block, pxReuseBlockerType
 pxsvDiagnosticImpl* pxChecksumInfoRec::addReuseBlocker(PxFcnCallMgr::PxCallGraphNode* node,
                                                        PXBlock const* block,
                                                        pxReuseBlockerType type) {
-    if (printDetails_) {
-        std::string const nodeName = context_->getCallGraphNodeName(node).get_converted_lcp_str();
-        std::string const blockName = context_->getBlockName(block).get_converted_lcp_str();
-        pxPrintf("<CSDBG> Adding reuse blocker for CallGraph: %s Block: %s\n", nodeName.c_str(),
-                 blockName.c_str());
-    }
+    // This form reports every failure through its result: whatever the print, the context or
+    // the block form throws becomes a diagnostic behind the one the context handed back (which
+    // it may have stored before throwing), so neither is lost.
     pxsvDiagnosticImpl* diagnostic = nullptr;
-    bool handled = false;
-    context_->handleCallGraphReuseBlocker(node, block, type, &diagnostic, handled);
-    if (handled) {
-        return diagnostic;
-    }
-    // This form reports every failure through its result: a failure of the block form is
-    // turned into a diagnostic and put behind the context's own, so neither is lost.
     pxsvDiagnosticImpl* failure = nullptr;
     try {
-        addReuseBlocker(block, type, pxsvString());
-    } catch (Exception* e) {
-        // A UDD failure, thrown by pointer: the catcher owns it.
-        failure = pxu::detail::diagnosticFromUDDException(std::unique_ptr<Exception>(e));
-    } catch (fl::except::IException const& e) {
-        failure = pxsvCreateDiagnosticFromIException(e, true);
-        if (failure == nullptr) {
-            failure = pxsvCreateOutOfMemoryDiagnostic();
+        if (printDetails_) {
+            std::string const nodeName =
+                context_->getCallGraphNodeName(node).get_converted_lcp_str();
+            std::string const blockName = context_->getBlockName(block).get_converted_lcp_str();
+            pxPrintf("<CSDBG> Adding reuse blocker for CallGraph: %s Block: %s\n", nodeName.c_str(),
+                     blockName.c_str());
         }
-    } catch (std::bad_alloc const&) {
-        failure = pxsvCreateOutOfMemoryDiagnostic();
+        bool handled = false;
+        context_->handleCallGraphReuseBlocker(node, block, type, &diagnostic, handled);
+        if (!handled) {
+            addReuseBlocker(block, type, pxsvString());
+        }
+    } catch (...) {
+        failure = diagnosticOfCurrentException();
     }
     return failure == nullptr ? diagnostic
                               : pxsvConcatenateDiagnosticsNoCheck(diagnostic, failure, true);

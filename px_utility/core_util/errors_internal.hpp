@@ -28,6 +28,7 @@ inline std::string formatKorvaStack(vxArray const* stack) {
         return std::string();
     }
     std::ostringstream out;
+    out.exceptions(std::ios::badbit); // a failed allocation is rethrown, not a cut text
     out << std::endl << "KORVA stack:" << std::endl;
     std::size_t const frames = std::min(stack->get_number_of_elements(), kMaxKorvaStackFrames);
     for (std::size_t i = 0; i < frames; ++i) {

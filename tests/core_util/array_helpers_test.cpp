@@ -9,6 +9,7 @@
 #include "sv/io.hpp"
 #include "ut/ut_alloc.hpp"
 #include "ut/ut_fault.hpp"
+#include "ut/ut_print.hpp"
 #include "vx/vx.hpp"
 
 #include "support/capture.hpp"
@@ -20,7 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -724,6 +727,40 @@ TEST(HostCalls, PrintfPrintsFlushesAndReturnsTheCount) {
     std::string const longText(5000, 'q');
     EXPECT_EQ(pxPrintf("%s", longText.c_str()), 5000);
     EXPECT_EQ(output.text().size(), 5005u);
+}
+
+// Output that cannot be made throws and prints nothing, never a shorter text: a failing sink,
+// a format that fails (a wide character the C locale cannot write), and under every host and
+// C++ allocation failure a text that is printed whole or not at all.
+TEST(HostCalls, PrintfReportsOutputThatCannotBeMade) {
+    std::size_t const flushes = sv::flushCount();
+    {
+        ut::OutputSink const previous =
+            ut::setOutputSink([](std::string_view) { throw std::runtime_error("sink full"); });
+        EXPECT_THROW(pxPrintf("%s", "x"), std::runtime_error);
+        ut::setOutputSink(previous);
+    }
+    {
+        pxu::testing::OutputCapture output;
+        EXPECT_THROW(pxPrintf("%ls", L"\u00e9"), std::runtime_error);
+        EXPECT_EQ(output.text(), "");
+    }
+    EXPECT_EQ(sv::flushCount(), flushes);
+    std::string const longText(5000, 'q');
+    std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
+        pxu::testing::OutputCapture output;
+        try {
+            EXPECT_EQ(
+                pxu::testing::withCxxFailures([&] { return pxPrintf("%s", longText.c_str()); }),
+                5000);
+        } catch (std::bad_alloc const&) {
+            EXPECT_TRUE(ut::fault::fired());
+            EXPECT_EQ(output.text(), "");
+            return;
+        }
+        EXPECT_EQ(output.text(), longText);
+    });
+    EXPECT_GT(runs, 0u);
 }
 
 } // namespace

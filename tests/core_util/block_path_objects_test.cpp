@@ -315,6 +315,45 @@ TEST(BlockPathList, AssigningReferencesToTheirOwnPaths) {
     EXPECT_EQ(texts(copies), (std::vector<std::wstring>{L"m/b", L"m/a"}));
 }
 
+// Assignment from any list goes through the target's own addBlockPath, once per path in
+// index order, from a reference list into the target's own paths and from another copy list.
+TEST(BlockPathList, AssignmentAddsThroughTheTargetsOverride) {
+    struct CountingList : PXBlockPathCopyList {
+        using PXBlockPathCopyList::addBlockPath;
+        void addBlockPath(PXBlockPath const& path) override {
+            added.push_back(path.getFullPath(true));
+            PXBlockPathCopyList::addBlockPath(path);
+        }
+        std::vector<std::wstring> added;
+    };
+    CountingList target;
+    target.addBlockPath(pxsvString(L"m/a"), true);
+    target.addBlockPath(pxsvString(L"m/b"), true);
+    PXBlockPathReferenceList intoItself;
+    intoItself.addBlockPath(target.getBlockPath(1));
+    intoItself.addBlockPath(target.getBlockPath(0));
+    PXBlockPathCopyList other;
+    other.addBlockPath(pxsvString(L"n/c"), true);
+    struct Case {
+        char const* what;
+        PXBlockPathList const* source;
+        std::vector<std::wstring> expected;
+    };
+    Case const cases[] = {
+        {"references into the target", &intoItself, {L"m/b", L"m/a"}},
+        {"another copy list", &other, {L"n/c"}},
+        {"itself", &target, {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::wstring> const before = texts(target);
+        target.added.clear();
+        static_cast<PXBlockPathCopyList&>(target) = *c.source;
+        EXPECT_EQ(target.added, c.expected);
+        EXPECT_EQ(texts(target), c.expected.empty() ? before : c.expected);
+    }
+}
+
 TEST(BlockPathList, ReferenceListHoldsAddresses) {
     PXBlockPath const a(pxsvString(L"m/a"), true);
     PXBlockPath const b(pxsvString(L"m/b"), true);
@@ -401,6 +440,12 @@ TEST(BlockPathObjects, AllocationFailures) {
         {"add names", [&] { list.addBlockPath(names.data(), 3, true); }},
         {"add copy", [&] { list.addBlockPath(PXBlockPath(text, true)); }},
         {"copy list", [&] { PXBlockPathCopyList const copy(list); }},
+        {"assign into",
+         [&] {
+             PXBlockPathCopyList source(list);
+             source.addBlockPath(text, true);
+             list = static_cast<PXBlockPathList const&>(source);
+         }},
         {"assign",
          [&] {
              PXBlockPathCopyList target;

@@ -179,6 +179,53 @@ TEST(ReuseBlockers, CallGraphForm) {
     }
 }
 
+TEST(ReuseBlockers, CallGraphFormTurnsEveryContextFailureIntoADiagnostic) {
+    using pxu::testing::ThrowingContext;
+    struct Kind {
+        ThrowingContext::Kind kind;
+        char const* id;
+    };
+    Kind const kinds[] = {
+        {ThrowingContext::kUdd, "korva:udd:Failure"},
+        {ThrowingContext::kHost, "pxu:test:ContextFailure"},
+        {ThrowingContext::kMemory, "korva:services:OutOfMemory"},
+        {ThrowingContext::kStandard, "korva:services:UnknownError"},
+        {ThrowingContext::kOther, "korva:services:UnknownError"},
+    };
+    // The operations the form calls: 7 and 6 in its print, 9, then 6 (print) and 8 of the block
+    // form. Operation 9 of node "fails" has stored its own diagnostic before it throws.
+    for (int operation : {6, 7, 8, 9}) {
+        for (Kind const& k : kinds) {
+            SCOPED_TRACE(std::to_string(operation) + " " + k.id);
+            SmallModel m;
+            ThrowingContext const context(m.context, operation, k.kind);
+            std::size_t const live = pxsv::liveDiagnostics();
+            {
+                pxChecksumInfoRec rec(&context);
+                rec.setPrintDetails(true);
+                rec.setSaveDetails(true);
+                OutputCapture out;
+                pxsvDiagnosticImpl* d = nullptr;
+                EXPECT_NO_THROW(d = rec.addReuseBlocker(m.fails, m.gain, PX_RB_MARKED_FUNCTION));
+                int const items = pxsvGetNumItemsInDiagnostic(d);
+                bool const nodeAnswered = operation == 8 || operation == 9;
+                ASSERT_EQ(items, nodeAnswered ? 2 : 1);
+                if (nodeAnswered) {
+                    EXPECT_EQ(pxsvGetDiagnosticItemId(d, 0), "pxu:model:CallGraphBlocker");
+                }
+                EXPECT_EQ(pxsvGetDiagnosticItemId(d, items - 1), k.id);
+                if (k.kind != ThrowingContext::kMemory && k.kind != ThrowingContext::kOther) {
+                    EXPECT_NE(
+                        pxsvGetDiagnosticItemMessage(d, items - 1).find(ThrowingContext::kMessage),
+                        std::string::npos);
+                }
+                pxsvDiscardDiagnostic(d);
+            }
+            EXPECT_EQ(pxsv::liveDiagnostics(), live);
+        }
+    }
+}
+
 TEST(ReuseBlockers, CallGraphFormReportsExhaustedMemoryAsADiagnostic) {
     SmallModel m;
     std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {

@@ -30,6 +30,15 @@ std::string line(char const* what, pxChecksumValue const& v) {
     return std::string("<CSDBG>Adding ") + what + " object with checksum: " + v.toString() + "\n";
 }
 
+// The print of a "CompiledWidth" item of diagram cbd whose value is an opaque array: the
+// array print with objectLine between its head and end.
+std::string opaqueItemPrint(std::string const& objectLine) {
+    return "<CSDBG>Adding 'CompiledWidth' for 'cbd:sys'\n"
+           "<CSDBG>  Start of PrintVxArray\n<CSDBG>  vxGetArrayType: "
+           "<CSDBG> length = 4 17 0 0 0 \n" +
+           objectLine + "<CSDBG>  End of PrintVxArray\n";
+}
+
 TEST(ChecksumInfoObjects, UddObjectItem) {
     SmallModel m;
     pxu::testing::UddHandle const object =
@@ -71,10 +80,7 @@ TEST(ChecksumInfoObjects, KcosArrayItemKeepsItsExternalForm) {
     OutputCapture out;
     rec.addItem(m.cbd, array.get(), kWidth);
     // The array print of an opaque kcos array is the kcos line.
-    EXPECT_EQ(out.text(), "<CSDBG>Adding 'CompiledWidth' for 'cbd:sys'\n"
-                          "<CSDBG>  Start of PrintVxArray\n<CSDBG>  vxGetArrayType: "
-                          "<CSDBG> length = 4 17 0 0 0 \n" +
-                              line("KCOS", folded) + "<CSDBG>  End of PrintVxArray\n");
+    EXPECT_EQ(out.text(), opaqueItemPrint(line("KCOS", folded)));
     checksumItem const& item = *rec.getDetailItems().back();
     ASSERT_EQ(item.valueKind(), checksumItem::kKcosArray);
     vxArray const* saved = item.arrayValue();
@@ -91,50 +97,35 @@ TEST(ChecksumInfoObjects, KcosArrayItemKeepsItsExternalForm) {
     EXPECT_EQ(omGetArrayElement(value, 0).get(), first.get());
 }
 
-// A context whose blocker records fail with a UDD exception.
-class FailingContext final : public pxChecksumInfoContext {
-public:
-    explicit FailingContext(pxChecksumInfoContext const& base) : base_(base) {}
-    std::wstring getBlockHandle(PXBlock const* b) const override { return base_.getBlockHandle(b); }
-    std::wstring getRelativeBlockPath(PXBlock const* b, std::wstring const& s) const override {
-        return base_.getRelativeBlockPath(b, s);
-    }
-    std::string getPortHandle(pxPort const* p) const override { return base_.getPortHandle(p); }
-    std::string getCompiledBDHandle(PXCompBD const* c) const override {
-        return base_.getCompiledBDHandle(c);
-    }
-    bool describePort(pxPort const* p, std::wstring const& s, std::wstring& a, std::wstring& b,
-                      int& n) const override {
-        return base_.describePort(p, s, a, b, n);
-    }
-    pxsvString const& getBlockName(PXBlock const* b) const override {
-        return base_.getBlockName(b);
-    }
-    pxsvString const& getCallGraphNodeName(PxFcnCallMgr::PxCallGraphNode* n) const override {
-        return base_.getCallGraphNodeName(n);
-    }
-    int createNewReuseBlocker(PXBlock const*, pxReuseBlockerType,
-                              pxsvString const&) const override {
-        throw new Exception("blocker records are closed");
-    }
-    void handleCallGraphReuseBlocker(PxFcnCallMgr::PxCallGraphNode* n, PXBlock const* b,
-                                     pxReuseBlockerType t, pxsvDiagnosticImpl** d,
-                                     bool& handled) const override {
-        base_.handleCallGraphReuseBlocker(n, b, t, d, handled);
-    }
-
-private:
-    pxChecksumInfoContext const& base_;
-};
+// An opaque array holding a UDD object prints the object's line, folded with mode 0 whatever
+// the object's functional properties (the mode folding an array uses).
+TEST(ChecksumInfoObjects, OpaqueArrayHoldingAUddObjectPrintsItsUddLine) {
+    SmallModel m;
+    pxu::testing::UddHandle const object =
+        pxu::testing::makeUddObject(pxu::testing::uddTestClasses().functional);
+    unique_vxarray_ptr const array(uddtConvertToKorva(UDInterfaceType::getType(), object.get()));
+    auto folded = [&](PxUDDChecksumMode mode) {
+        pxChecksumRec bare;
+        bare.addToChecksum(object.get(), mode);
+        return pxChecksumValue(bare.getValueAndReset());
+    };
+    ASSERT_NE(folded(PX_UDD_CHECKSUM_DEFAULT), folded(PX_UDD_CHECKSUM_FUNCTIONAL));
+    pxChecksumInfoRec rec(&m.context);
+    rec.setPrintDetails(true);
+    OutputCapture out;
+    rec.addItem(m.cbd, array.get(), kWidth);
+    EXPECT_EQ(out.text(), opaqueItemPrint(line("UDD", folded(PX_UDD_CHECKSUM_DEFAULT))));
+}
 
 TEST(ChecksumInfoObjects, CallGraphFormTurnsAUddFailureIntoADiagnostic) {
     SmallModel m;
-    FailingContext const failing(m.context);
+    // The context's blocker records fail with a UDD exception.
+    pxu::testing::ThrowingContext const failing(m.context, 8, pxu::testing::ThrowingContext::kUdd);
     pxChecksumInfoRec rec(&failing);
     pxsvDiagnosticImpl* const d = rec.addReuseBlocker(m.plain, m.gain, PX_RB_MARKED_FUNCTION);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(pxsvGetDiagnosticItemId(d, 0), "korva:udd:Failure");
-    EXPECT_EQ(pxsvGetDiagnosticItemMessage(d, 0), "blocker records are closed");
+    EXPECT_EQ(pxsvGetDiagnosticItemMessage(d, 0), pxu::testing::ThrowingContext::kMessage);
     pxsvDiscardDiagnostic(d);
     // The node's own diagnostic comes first, the failure after it.
     pxsvDiagnosticImpl* const both = rec.addReuseBlocker(m.fails, m.gain, PX_RB_MARKED_FUNCTION);

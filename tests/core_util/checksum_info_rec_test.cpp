@@ -7,6 +7,8 @@
 #include "support/vx_testing.hpp"
 
 #include "fl/except.hpp"
+#include "pxsv/wide_text.hpp"
+#include "ut/ut_alloc.hpp"
 #include "ut/ut_fault.hpp"
 #include "vx/vx.hpp"
 
@@ -14,6 +16,7 @@
 
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -163,6 +166,68 @@ TEST(ChecksumInfoRec, DescriptionsFormatTheirArguments) {
     }
 }
 
+// The add helpers check their description arguments against the entry's placeholders every
+// time, whatever the flags: arguments that do not fit, and ids outside the table, are refused
+// before anything is printed, saved or fed.
+TEST(ChecksumInfoRec, AddHelpersRefuseArgumentsThatDoNotFitTheEntry) {
+    using Add = std::function<void(pxChecksumInfoRec&, SmallModel&)>;
+    struct Case {
+        char const* what;
+        Add add;
+        bool fits;
+    };
+    unsigned char const bytes[] = {1};
+    Case const cases[] = {
+        {"%s given a text", [](auto& r, auto& m) { r.addItem(m.gain, 1.0, kAny, "abc"); }, true},
+        {"%d given an int", [](auto& r, auto& m) { r.addItem(m.gain, 1.0, kNonTunable, 4); }, true},
+        {"%d given a char", [](auto& r, auto& m) { r.addItem(m.gain, 1.0, kNonTunable, 'c'); },
+         true},
+        {"%s %d given both", [](auto& r, auto& m) { r.addItem(m.out1, "v", kShared, "o", 3); },
+         true},
+        {"none given none", [](auto& r, auto& m) { r.addItem(m.cbd, L"w", kWidth); }, true},
+        {"empty entry 0", [](auto& r, auto& m) { r.addItem(m.gain, 1.0, Desc(0)); }, true},
+        {"%s given an int", [](auto& r, auto& m) { r.addItem(m.gain, 1.0, kAny, 12345); }, false},
+        {"%s given nothing", [](auto& r, auto& m) { r.addItem(m.gain, 1.0, kAny); }, false},
+        {"%d given a text", [](auto& r, auto& m) { r.addItem(m.gain, 1.0, kNonTunable, "4"); },
+         false},
+        {"%s %d given them swapped",
+         [](auto& r, auto& m) { r.addItem(m.out1, "v", kShared, 3, "o"); }, false},
+        {"%s %d given one", [](auto& r, auto& m) { r.addItem(m.out1, "v", kShared, "o"); }, false},
+        {"none given one", [&](auto& r, auto& m) { r.addBytesItem(m.in2, bytes, 1, kWidth, "x"); },
+         false},
+        {"%s given two", [](auto& r, auto& m) { r.addItem(m.gain, "t", kParam, "a", "b"); }, false},
+        {"id 195", [](auto& r, auto& m) { r.addItem(m.gain, 1.0, Desc(195)); }, false},
+        {"id -1", [](auto& r, auto& m) { r.addItem(m.gain, 1.0, Desc(-1)); }, false},
+    };
+    SmallModel m;
+    pxChecksumValue const empty = pxChecksumRec().getValueAndReset();
+    for (Case const& c : cases) {
+        for (int flags = 0; flags < 4; ++flags) {
+            SCOPED_TRACE(std::string(c.what) + " flags " + std::to_string(flags));
+            pxChecksumInfoRec rec(&m.context);
+            rec.setPrintDetails((flags & 1) != 0);
+            rec.setSaveDetails((flags & 2) != 0);
+            OutputCapture out;
+            if (c.fits) {
+                EXPECT_NO_THROW(c.add(rec, m));
+                continue;
+            }
+            EXPECT_THROW(c.add(rec, m), std::invalid_argument);
+            EXPECT_EQ(out.text(), "");
+            EXPECT_TRUE(rec.getDetailItems().empty());
+            EXPECT_EQ(pxChecksumInfoValue(rec).getValue(), empty);
+        }
+    }
+    // The refusal names the entry's placeholders and the arguments given.
+    pxChecksumInfoRec rec(&m.context);
+    try {
+        rec.addItem(m.gain, 1.0, kShared, 3);
+        ADD_FAILURE() << "not refused";
+    } catch (std::invalid_argument const& e) {
+        EXPECT_STREQ(e.what(), "pxChecksumInfoRec: description 176 takes %s %d, given %d");
+    }
+}
+
 TEST(ChecksumInfoRec, HeadAndValueLines) {
     SmallModel m;
     pxChecksumInfoRec rec(&m.context);
@@ -220,6 +285,52 @@ TEST(ChecksumInfoRec, BytesTextBreaksAfterEvery26thByte) {
     std::string const t52 = text(52);
     EXPECT_EQ(t52.substr(t52.size() - 5), " 52; ") << t52;
     EXPECT_EQ(text(53).substr(text(53).size() - 7), "52;  53");
+}
+
+// Under every host and C++ allocation failure a bytes item's saved text and printed line are
+// whole, or the add throws std::bad_alloc: never a cut text.
+TEST(ChecksumInfoRec, BytesTextIsWholeOrNothing) {
+    SmallModel m;
+    std::vector<unsigned char> const bytes(300, 200);
+    std::string want = "length = 300";
+    for (std::size_t i = 1; i <= bytes.size(); ++i) {
+        want += i % 26 == 0 ? " 200; " : " 200";
+    }
+    struct Case {
+        char const* what;
+        bool print;
+    };
+    for (Case const c : {Case{"save", false}, Case{"print", true}}) {
+        SCOPED_TRACE(c.what);
+        std::string whole;
+        {
+            pxChecksumInfoRec rec(&m.context);
+            rec.setPrintDetails(true);
+            OutputCapture out;
+            rec.addBytesItem(m.in2, bytes.data(), bytes.size(), kWidth);
+            whole = out.text();
+        }
+        EXPECT_EQ(whole.substr(whole.find('\n') + 1), "<CSDBG> " + want + " \n");
+        std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
+            pxChecksumInfoRec rec(&m.context);
+            rec.setPrintDetails(c.print);
+            rec.setSaveDetails(!c.print);
+            OutputCapture out;
+            try {
+                pxu::testing::withCxxFailures(
+                    [&] { rec.addBytesItem(m.in2, bytes.data(), bytes.size(), kWidth); });
+            } catch (std::bad_alloc const&) {
+                EXPECT_TRUE(ut::fault::fired());
+                return;
+            }
+            if (c.print) {
+                EXPECT_EQ(out.text(), whole);
+            } else {
+                EXPECT_EQ(rec.getDetailItems().back()->textValue(), want);
+            }
+        });
+        EXPECT_GT(runs, 0u);
+    }
 }
 
 TEST(ChecksumInfoRec, ArrayPrintMirrorsWhatIsFolded) {
@@ -366,6 +477,45 @@ TEST(ChecksumInfoRec, SavedItemsOwnCopiesOfTheirValues) {
     EXPECT_STREQ((*it++)->textValue(), "abc");
     EXPECT_EQ(std::wstring((*it++)->wideTextValue()), L"w");
     EXPECT_STREQ((*it++)->textValue(), "length = 2 7 8");
+}
+
+// An item stores one value: every adopt form given a second value (or a kind it does not
+// store) frees what it was given and keeps what it holds.
+TEST(ChecksumInfoRec, ItemsFreeAValueTheyDoNotAdopt) {
+    struct Case {
+        char const* what;
+        checksumItem::ValueKind first; // kNoValue: the item holds nothing yet
+        std::function<void(checksumItem&)> adopt;
+    };
+    auto text = [](checksumItem::ValueKind kind) {
+        return [kind](checksumItem& item) { item.adoptText(kind, utStrdup("second")); };
+    };
+    auto array = [](checksumItem::ValueKind kind) {
+        return [kind](checksumItem& item) { item.adoptArray(kind, vxCreateDoubleScalar(2)); };
+    };
+    auto const wide = [](checksumItem& item) { item.adoptWideText(pxsvStrdup(L"second")); };
+    Case const cases[] = {
+        {"text after a double", checksumItem::kDouble, text(checksumItem::kText)},
+        {"bytes text after a double", checksumItem::kDouble, text(checksumItem::kBytesText)},
+        {"wide text after a double", checksumItem::kDouble, wide},
+        {"wide text after wide text", checksumItem::kWideText, wide},
+        {"array after a double", checksumItem::kDouble, array(checksumItem::kArray)},
+        {"text of an array kind", checksumItem::kNoValue, text(checksumItem::kArray)},
+        {"array of a text kind", checksumItem::kNoValue, array(checksumItem::kText)},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        checksumItem item(checksumItem::kNoObject, nullptr, "d");
+        if (c.first == checksumItem::kDouble) {
+            item.setDouble(1.5);
+        } else if (c.first == checksumItem::kWideText) {
+            item.adoptWideText(pxsvStrdup(L"first"));
+        }
+        pxu::testing::ArrayLeakCheck const leaks;
+        c.adopt(item);
+        EXPECT_TRUE(leaks.unchanged());
+        EXPECT_EQ(item.valueKind(), c.first);
+    }
 }
 
 TEST(ChecksumInfoRec, ItemsFeedTheirBytesWhateverTheFlags) {

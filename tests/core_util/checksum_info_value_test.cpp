@@ -382,6 +382,56 @@ TEST(ChecksumInfoValue, ArrayFormsUnderExhaustedMemory) {
     EXPECT_GT(runs, 0u);
 }
 
+// The context's handles in the details form: a standard exception (bad_alloc or any other) is
+// reported as the host's out-of-memory exception, as any met while building; the context's
+// host, UDD and other exceptions pass through. Nothing is left behind either way.
+TEST(ChecksumInfoValue, DetailsFormUnderAThrowingContext) {
+    using pxu::testing::ThrowingContext;
+    enum Outcome { kOutOfMemory, kHostPasses, kUddPasses, kOtherPasses };
+    struct Case {
+        ThrowingContext::Kind kind;
+        Outcome outcome;
+    };
+    Case const cases[] = {
+        {ThrowingContext::kStandard, kOutOfMemory}, {ThrowingContext::kMemory, kOutOfMemory},
+        {ThrowingContext::kHost, kHostPasses},      {ThrowingContext::kUdd, kUddPasses},
+        {ThrowingContext::kOther, kOtherPasses},
+    };
+    SmallModel m;
+    pxu::testing::warmUpChecksumDescriptions();
+    pxu::testing::ArrayLeakCheck const leaks;
+    // getBlockHandle, getPortHandle and getCompiledBDHandle.
+    for (int operation : {1, 3, 4}) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::to_string(operation) + " " + std::to_string(c.kind));
+            ThrowingContext const context(m.context, operation, c.kind);
+            pxChecksumInfoRec rec(&context);
+            rec.setSaveDetails(true);
+            rec.addItem(m.gain, 1.0, kWidth);
+            rec.addItem(m.out1, 2.0, kWidth);
+            rec.addItem(m.cbd, 3.0, kWidth);
+            pxChecksumInfoValue const v(rec);
+            Outcome got = kOtherPasses;
+            try {
+                unique_vxarray_ptr const d(v.getDetails());
+                ADD_FAILURE() << "no exception";
+            } catch (pxsv::DiagnosticException const& e) {
+                got = pxsvIsOutOfMemoryDiagnostic(e.diagnostic()) ? kOutOfMemory : kHostPasses;
+                if (got == kHostPasses) {
+                    EXPECT_EQ(pxsvGetDiagnosticItemId(e.diagnostic(), 0),
+                              "pxu:test:ContextFailure");
+                }
+            } catch (Exception* e) {
+                got = kUddPasses;
+                delete e;
+            } catch (int) {
+            }
+            EXPECT_EQ(got, c.outcome);
+        }
+    }
+    EXPECT_TRUE(leaks.unchanged());
+}
+
 // Taking a value whose name or side block cannot be made leaves the record whole: its details,
 // identifiers and digest are still there, and taking again gives the value an unfailed record
 // gives.

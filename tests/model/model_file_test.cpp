@@ -130,7 +130,13 @@ TEST(ModelFile, ErrorsNameTheFileAndThePlace) {
         {model(R"({"description": 69, "object": "g", "double": 1, "block": "g"})"),
          "m.json: item 1: unknown member \"block\""},
         // A NUL byte anywhere, at its offset; text after the model; brackets that do not match.
-        {std::string("{\"system\": \"a\0b\"}", 16), "m.json:1:14: holds a NUL at byte offset 13"},
+        {std::string("{\"system\": \"a\0b\"}", 16), "m.json holds a NUL at byte offset 13"},
+        {"{\"system\": \"a\xff"
+         "b\"}",
+         "m.json is not UTF-8 at byte offset 13"},
+        {"{\"system\": \"\xed\xa0\x80\"}", "m.json is not UTF-8 at byte offset 12"},
+        {"{\"items\": [" + std::string(300, '[') + std::string(300, ']') + "]}",
+         "m.json:1:266: JSON nested deeper than 256 levels"},
         {"{} {}", "m.json:1:4: bad JSON: more text after the model"},
         {"{\"items\": [{]}", "m.json:1:13: bad JSON: expected '}', found ']'"},
         {"{\"items\": [\"abc]}", "m.json:1:12: bad JSON: a text is not closed"},

@@ -187,7 +187,7 @@ TEST(ModelKeys, MappedFilesReadAsTheirText) {
         pxu_model::checksumModelFile(path, {});
         ADD_FAILURE() << "no error";
     } catch (pxu_model::ModelError const& e) {
-        EXPECT_EQ(std::string(e.what()), path + ":1:5001: holds a NUL at byte offset 5000");
+        EXPECT_EQ(std::string(e.what()), path + " holds a NUL at byte offset 5000");
     }
     std::remove(path.c_str());
 }

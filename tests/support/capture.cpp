@@ -5,8 +5,12 @@
 
 namespace pxu::testing {
 
+// Room is reserved up front, so that text printed while a C++ allocation failure is armed does
+// not make the capture itself fail (the print would then swallow the failure and lose a line).
 OutputCapture::OutputCapture()
-    : previous_(ut::setOutputSink([this](std::string_view text) { text_.append(text); })) {}
+    : previous_(ut::setOutputSink([this](std::string_view text) { text_.append(text); })) {
+    text_.reserve(kReserved);
+}
 
 OutputCapture::~OutputCapture() {
     ut::setOutputSink(std::move(previous_));

@@ -5,6 +5,7 @@
 #include "pxsv/diagnostic.hpp"
 #include "ut/ut_print.hpp"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,7 +13,8 @@
 namespace pxu::testing {
 
 // Collects everything printed through utPrintf/utVprintf while it lives (the previous print
-// sink is restored at the end). Not for use from several threads at once.
+// sink is restored at the end). Not for use from several threads at once. Allocates nothing while
+// printing until 64 KiB have been printed.
 class OutputCapture {
 public:
     OutputCapture();
@@ -24,6 +26,7 @@ public:
     void clear() { text_.clear(); }
 
 private:
+    static constexpr std::size_t kReserved = 1 << 16;
     std::string text_;
     ut::OutputSink previous_;
 };

@@ -4,6 +4,12 @@
 
 #include "px_utility/model/model.hpp"
 
+#include "pxsv/diagnostic.hpp"
+#include "udd/udd_exception.hpp"
+
+#include <new>
+#include <stdexcept>
+
 namespace pxu::testing {
 
 // The system "top/sys" with blocks "gain" (path top/sys/Gain) and "sum" (keeps no blocker
@@ -68,6 +74,89 @@ struct SmallModel {
     }
     SmallModel(SmallModel const&) = delete;
     SmallModel& operator=(SmallModel const&) = delete;
+};
+
+// A checksum context that answers as base does, except that operation `failing` (numbered as
+// in the context's table: 1 getBlockHandle ... 9 handleCallGraphReuseBlocker) throws `kind`.
+// Operation 9 lets base answer first, so a diagnostic base stored is still the record's to end.
+class ThrowingContext final : public pxChecksumInfoContext {
+public:
+    enum Kind {
+        kUdd,      // a UDD Exception* (korva:udd:Failure "context failed")
+        kHost,     // a host exception carrying pxu:test:ContextFailure "context failed"
+        kMemory,   // std::bad_alloc
+        kStandard, // std::runtime_error("context failed")
+        kOther,    // an int
+    };
+    static constexpr char const* kMessage = "context failed";
+
+    ThrowingContext(pxChecksumInfoContext const& base, int failing, Kind kind)
+        : base_(base), failing_(failing), kind_(kind) {}
+
+    std::wstring getBlockHandle(PXBlock const* b) const override {
+        check(1);
+        return base_.getBlockHandle(b);
+    }
+    std::wstring getRelativeBlockPath(PXBlock const* b, std::wstring const& s) const override {
+        check(2);
+        return base_.getRelativeBlockPath(b, s);
+    }
+    std::string getPortHandle(pxPort const* p) const override {
+        check(3);
+        return base_.getPortHandle(p);
+    }
+    std::string getCompiledBDHandle(PXCompBD const* c) const override {
+        check(4);
+        return base_.getCompiledBDHandle(c);
+    }
+    bool describePort(pxPort const* p, std::wstring const& s, std::wstring& a, std::wstring& b,
+                      int& n) const override {
+        check(5);
+        return base_.describePort(p, s, a, b, n);
+    }
+    pxsvString const& getBlockName(PXBlock const* b) const override {
+        check(6);
+        return base_.getBlockName(b);
+    }
+    pxsvString const& getCallGraphNodeName(PxFcnCallMgr::PxCallGraphNode* n) const override {
+        check(7);
+        return base_.getCallGraphNodeName(n);
+    }
+    int createNewReuseBlocker(PXBlock const* b, pxReuseBlockerType t,
+                              pxsvString const& text) const override {
+        check(8);
+        return base_.createNewReuseBlocker(b, t, text);
+    }
+    void handleCallGraphReuseBlocker(PxFcnCallMgr::PxCallGraphNode* n, PXBlock const* b,
+                                     pxReuseBlockerType t, pxsvDiagnosticImpl** d,
+                                     bool& handled) const override {
+        base_.handleCallGraphReuseBlocker(n, b, t, d, handled);
+        check(9);
+    }
+
+private:
+    void check(int operation) const {
+        if (operation != failing_) {
+            return;
+        }
+        switch (kind_) {
+        case kUdd:
+            throw new Exception(kMessage);
+        case kHost:
+            pxsvThrowIExceptionFromDiagnostic(
+                pxsvCreateDiagnosticFromIdAndMsg("pxu:test:ContextFailure", kMessage), nullptr);
+        case kMemory:
+            throw std::bad_alloc();
+        case kStandard:
+            throw std::runtime_error(kMessage);
+        case kOther:
+            throw 7;
+        }
+    }
+
+    pxChecksumInfoContext const& base_;
+    int failing_;
+    Kind kind_;
 };
 
 // Fills the description buffer that records share (made on first use), so that leak snapshots

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -45,15 +46,34 @@ private:
     ut::OutputSink previous_;
 };
 
+// The text of a command's output. A plain string stream that runs out of memory keeps a cut
+// text and says nothing; this one throws, so the command fails instead of printing less.
+class OutputText : public std::ostringstream {
+public:
+    OutputText() { exceptions(std::ios::badbit); }
+};
+
 // A model file's objects, context and built checksum.
 struct Built : pxu_model::ModelChecksum {
     std::string lines; // the "<CSDBG>" lines when printing was on
 };
 
-Built build(std::string const& path, pxu_model::BuildOptions const& options) {
+// Reads and builds the model at path ("-": standard input) under the tool's input limit. A text
+// that is not text (a NUL, not UTF-8, too long) is bad usage, as every input of the tool.
+Built build(std::string const& path, pxu_model::BuildOptions options) {
+    options.maxInputBytes = inputLimit();
     Built b;
     PrintCapture capture;
-    static_cast<pxu_model::ModelChecksum&>(b) = pxu_model::checksumModelFile(path, options);
+    try {
+        static_cast<pxu_model::ModelChecksum&>(b) = pxu_model::checksumModelFile(path, options);
+    } catch (pxu_model::ModelInputError const& e) {
+        if (e.kind != pxu_model::ModelInputError::kTooLarge) {
+            throw UsageError(e.what());
+        }
+        throw UsageError((path == "-" ? std::string("standard input") : path) +
+                         " holds more than " + std::to_string(e.offset) +
+                         " bytes (the input limit; raise it with --max-input-bytes)");
+    }
     b.lines = capture.text();
     return b;
 }
@@ -232,9 +252,17 @@ json toJson(vxArray const* a, int depth = 0) {
     return out;
 }
 
+pxu_model::BuildOptions buildOptions(ModelOptions const& o) {
+    pxu_model::BuildOptions options;
+    if (o.maxElements > 0) {
+        options.maxElements = static_cast<std::size_t>(o.maxElements);
+    }
+    return options;
+}
+
 // Builds the model, then (only once all of it has succeeded) writes its forms to out.
 void runModel(ModelOptions const& o, std::ostream& out) {
-    pxu_model::BuildOptions options;
+    pxu_model::BuildOptions options = buildOptions(o);
     options.print = o.details;
     options.save = o.details || o.json;
     Built b;
@@ -257,6 +285,7 @@ void runModel(ModelOptions const& o, std::ostream& out) {
         if (o.details) {
             std::vector<std::string> lines;
             std::istringstream in(b.lines);
+            in.exceptions(std::ios::badbit);
             for (std::string line; std::getline(in, line);) {
                 lines.push_back(line);
             }
@@ -292,7 +321,7 @@ std::map<std::size_t, pxu_model::ItemView> viewsAt(pxu_model::ModelChecksum cons
 // The diff text and whether the checksums are equal. Both models are built with item keys
 // only; the texts of the items that are shown are made afterwards from their own text.
 std::pair<std::string, bool> runDiff(ModelOptions const& o) {
-    pxu_model::BuildOptions options;
+    pxu_model::BuildOptions options = buildOptions(o);
     options.keys = true;
     Built a;
     Built b;
@@ -335,7 +364,7 @@ std::pair<std::string, bool> runDiff(ModelOptions const& o) {
     std::string const& na = o.diff[0];
     std::string const& nb = o.diff[1];
     bool const equal = ca.getValue() == cb.getValue() && ca.isUnique() == cb.isUnique();
-    std::ostringstream out;
+    OutputText out;
     out << na << ": " << ca.getValue().toString() << (ca.isUnique() ? " unique" : "") << '\n';
     out << nb << ": " << cb.getValue().toString() << (cb.isUnique() ? " unique" : "") << '\n';
     std::size_t counts[3] = {0, 0, 0};
@@ -382,19 +411,41 @@ void addModelOptions(CLI::App& app, ModelOptions& options) {
                        "standard input) "
                        "and print it and whether it is unique");
     model->type_name("FILE");
-    CLI::Option* diff =
-        app.add_option("--diff", options.diff,
-                       "Build two model files' checksums with details and print the "
-                       "items that differ; exit 0 equal, 1 differ, 2 bad input");
+    CLI::Option* diff = app.add_option(
+        "--diff", options.diff,
+        "Build two model files' checksums with details and print the "
+        "items that differ; exit 0 equal, 1 differ, 2 trouble (bad input, an unreadable "
+        "file, exhausted memory)");
     diff->expected(2)->type_name("A B")->excludes(model);
+    addWholeNumberOption(app, "--max-elements", options.maxElements,
+                         "With --model or --diff: the most elements a model's arrays may hold in "
+                         "all (default " +
+                             std::to_string(pxu_model::kDefaultMaxModelElements) + ")",
+                         1, std::numeric_limits<int>::max());
     app.add_flag("--details", options.details,
                  "With --model: print the '<CSDBG>' lines and the details table");
+}
+
+int troubleExitCode(int argc, char const* const* argv) noexcept {
+    bool checksum = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "checksum") == 0) {
+            checksum = true;
+        } else if (checksum && std::strncmp(argv[i], "--diff", 6) == 0 &&
+                   (argv[i][6] == '\0' || argv[i][6] == '=')) {
+            return 2;
+        }
+    }
+    return 1;
 }
 
 bool runModelCommand(ModelOptions const& options) {
     if (options.model.empty() && options.diff.empty()) {
         if (options.details) {
             throw UsageError("--details needs --model");
+        }
+        if (options.maxElements > 0) {
+            throw UsageError("--max-elements needs --model or --diff");
         }
         return false;
     }

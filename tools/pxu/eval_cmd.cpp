@@ -411,7 +411,7 @@ void run(CLI::App const& app, Options const& opts) {
     }
     std::string text;
     if (args.empty()) {
-        std::vector<std::string> const lines = pxu_tool::readLines(std::cin);
+        std::vector<std::string> const lines = pxu_tool::readLines();
         for (std::size_t i = 0; i < lines.size(); ++i) {
             text += (i == 0 ? "" : "\n") + lines[i];
         }

@@ -1,6 +1,7 @@
 // Feature registry: registration and removal, lookup, counted reads, change handlers, hooks.
 #include "feature/px_feature.hpp"
 
+#include "support/capture.hpp"
 #include "support/fault_injection.hpp"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,9 @@ RegistryEvent added(std::string name, bool hook = false) {
 }
 RegistryEvent removed(std::string name, bool hook = false) {
     return {RegistryEvent::removed, hook, std::move(name)};
+}
+RegistryEvent refused(std::string name, bool hook = false) {
+    return {RegistryEvent::refused, hook, std::move(name)};
 }
 
 class Registry : public ::testing::Test {
@@ -79,14 +83,31 @@ TEST_F(Registry, RecordIsKeptAsGiven) {
     EXPECT_EQ(pxfeature::findFeature(""), &empty);
 }
 
+// A second registration of a live name is refused and reported; the first stays in force, and
+// the refused object's destruction removes nothing.
 TEST_F(Registry, ALiveNameCannotBeRegisteredTwice) {
+    pxu::testing::LogCapture const lines;
     PxFeature const first("test.dup", "", "", "", 1, 5, nullptr);
-    EXPECT_THROW(PxFeature("test.dup", "", "", "", 2, 6, nullptr), std::invalid_argument);
+    {
+        PxFeature const second("test.dup", "", "tests/second", "", 2, 6, nullptr);
+        EXPECT_TRUE(first.registered());
+        EXPECT_FALSE(second.registered());
+        EXPECT_EQ(second.peekValue(), 6);
+    }
     EXPECT_EQ(pxfeature::findFeature("test.dup"), &first);
     // A hook may share a switch's name: the tables are separate.
     PxTestingHook const hook("test.dup", "", "", "", 0, {});
-    EXPECT_THROW(PxTestingHook("test.dup", "", "", "", 0, {}), std::invalid_argument);
-    EXPECT_EQ(pxfeature::registrationLog(), (Events{added("test.dup"), added("test.dup", true)}));
+    { PxTestingHook const second("test.dup", "", "tests/hook", "", 0, {}); }
+    EXPECT_EQ(pxfeature::findTestingHook("test.dup"), &hook);
+    EXPECT_EQ(pxfeature::registrationLog(),
+              (Events{added("test.dup"), refused("test.dup"), added("test.dup", true),
+                      refused("test.dup", true)}));
+    EXPECT_EQ(lines.texts("pxfeature"),
+              (std::vector<std::string>{
+                  "refused a second switch named \"test.dup\" (from \"tests/second\"): the one "
+                  "registered first stays in force",
+                  "refused a second testing hook named \"test.dup\" (from \"tests/hook\"): the "
+                  "one registered first stays in force"}));
     // Once removed, the name is free again.
     { PxFeature const other("test.again", "", "", "", 0, 0, nullptr); }
     PxFeature const again("test.again", "", "", "", 0, 1, nullptr);
@@ -141,32 +162,44 @@ TEST_F(Registry, HookCallsItsCallable) {
     EXPECT_EQ(empty.peekValue(), 2);
 }
 
-// A registration that runs out of memory registers nothing and leaves no record behind.
+// A registration that runs out of memory registers nothing and leaves no record behind; a
+// refused one that does leaves the first in force. The refusal's error line may be dropped.
 TEST_F(Registry, RegistrationWithoutMemoryRegistersNothing) {
-    std::size_t const runs = pxu::testing::forEachAllocationFailure([] {
-        pxfeature::clearRegistrationLog();
-        bool threw = false;
-        try {
-            pxu::testing::withCxxFailures([] {
-                PxFeature const f("test.memory.with.a.long.name", "a description that is long",
-                                  "tests/host/feature/px_feature_test", "Tests", 1, 2, nullptr);
-                EXPECT_EQ(pxfeature::findFeature("test.memory.with.a.long.name"), &f);
-            });
-        } catch (std::bad_alloc const&) {
-            threw = true;
-        }
-        EXPECT_EQ(pxfeature::findFeature("test.memory.with.a.long.name"), nullptr);
-        Events const log = pxfeature::registrationLog();
-        Events const both{added("test.memory.with.a.long.name"),
-                          removed("test.memory.with.a.long.name")};
-        // A removal never allocates, so its record is never lost.
-        if (threw) {
-            EXPECT_TRUE(log.empty() || log == both);
-        } else {
-            EXPECT_EQ(log, both);
-        }
-    });
-    EXPECT_GT(runs, 0u);
+    char const* const name = "test.memory.with.a.long.name";
+    pxu::testing::LogCapture const lines;
+    struct Case {
+        char const* what;
+        bool taken;
+    };
+    for (Case const c : {Case{"fresh", false}, Case{"taken", true}}) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<PxFeature const> const first(
+            c.taken ? new PxFeature(name, "", "", "", 0, 0, nullptr) : nullptr);
+        std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
+            pxfeature::clearRegistrationLog();
+            bool threw = false;
+            try {
+                pxu::testing::withCxxFailures([&] {
+                    PxFeature const f(name, "a description that is long",
+                                      "tests/host/feature/px_feature_test", "Tests", 1, 2, nullptr);
+                    EXPECT_EQ(f.registered(), !c.taken);
+                    EXPECT_EQ(pxfeature::findFeature(name), c.taken ? first.get() : &f);
+                });
+            } catch (std::bad_alloc const&) {
+                threw = true;
+            }
+            EXPECT_EQ(pxfeature::findFeature(name), first.get());
+            Events const log = pxfeature::registrationLog();
+            // A removal never allocates, so its record is never lost.
+            Events const all = c.taken ? Events{refused(name)} : Events{added(name), removed(name)};
+            if (threw) {
+                EXPECT_TRUE(log.empty() || log == all);
+            } else {
+                EXPECT_EQ(log, all);
+            }
+        });
+        EXPECT_GT(runs, 0u);
+    }
 }
 
 TEST_F(Registry, ObserverSeesEventsAsTheyHappen) {
