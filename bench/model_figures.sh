@@ -12,10 +12,17 @@ pxu="$dir/tools/pxu/pxu"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# Seconds and peak resident KiB of a command on the pinned core (its output thrown away).
+# Seconds (the least of three runs) and peak resident KiB (the most) of a command on the pinned
+# core, its output thrown away.
 measure() {
-  /usr/bin/time -f "%e %M" -o "$tmp/time" taskset -c "$core" "$@" >/dev/null || [ "$?" -eq 1 ]
-  tail -1 "$tmp/time"
+  local best="" peak=0 t m
+  for _ in 1 2 3; do
+    /usr/bin/time -f "%e %M" -o "$tmp/time" taskset -c "$core" "$@" >/dev/null || [ "$?" -eq 1 ]
+    read -r t m < <(tail -1 "$tmp/time")
+    if [ -z "$best" ] || awk "BEGIN { exit !($t < $best) }"; then best=$t; fi
+    if [ "$m" -gt "$peak" ]; then peak=$m; fi
+  done
+  echo "$best $peak"
 }
 
 "$gen" "$items" 0 1 >"$tmp/a.json"

@@ -28,6 +28,13 @@
 
 namespace pxu_model {
 
+// What a model built with keys keeps for itemViews: its text and the ids of its objects.
+class ModelSource {
+public:
+    PaddedText text;
+    IdTable ids;
+};
+
 std::string placeholders(char const* format) {
     std::string kinds;
     for (char const* p = format; *p != 0; ++p) {
@@ -138,15 +145,16 @@ struct Place {
 class Reader {
 public:
     // maxBytes: a longer text is refused (0: no limit).
-    Reader(PaddedText& source, std::string const& name, Model& model, Builder& builder,
-           std::size_t maxBytes = 0)
+    // The objects' ids go to ids (kept by the caller: a diff reads items again with them).
+    Reader(PaddedText& source, IdTable& ids, std::string const& name, Model& model,
+           Builder& builder, std::size_t maxBytes = 0)
         : source_(source), text_(source.text()), name_(name), model_(model), builder_(builder),
-          maxBytes_(maxBytes), specs_(kMaxNesting + 1) {}
+          maxBytes_(maxBytes), ids_(ids), specs_(kMaxNesting + 1) {}
 
     std::unique_ptr<pxChecksumInfoValue> read();
 
     // Reads the top-level item at offset again and feeds it to the builder (whose innermost
-    // record is open), the objects of the model known from indexModel.
+    // record is open), the objects of the model in the ids it was read with.
     void readItemAt(std::size_t offset) {
         JsonCursor c(text_, kMaxJsonDepth);
         c.seek(offset);
@@ -154,20 +162,6 @@ public:
         sj::object const o = got(element(start, c.offset()).get_object());
         positions_.assign(1, 1);
         readItem(o, 0, start);
-    }
-    void indexModel() {
-        for (PXBlock const& b : model_.blocks) {
-            claim(b.id, {}, &b, 'b');
-        }
-        for (pxPort const& p : model_.ports) {
-            claim(p.id, {}, &p, 'p');
-        }
-        for (PXCompBD const& c : model_.compiledDiagrams) {
-            claim(c.id, {}, &c, 'c');
-        }
-        for (PxFcnCallMgr::PxCallGraphNode const& n : model_.callGraphNodes) {
-            claim(n.id, {}, &n, 'n');
-        }
     }
 
 private:
@@ -822,9 +816,9 @@ private:
     Model& model_;
     Builder& builder_;
     std::size_t maxBytes_;
+    IdTable& ids_;
     sj::parser parser_;
     std::size_t elementStart_ = 0;
-    IdTable ids_;                        // long ids as views of the objects' own ids
     std::vector<std::size_t> positions_; // item numbers, outermost first
     std::vector<ItemSpec>
         specs_; // one per nesting level, reused; never resized (held by reference)
@@ -930,14 +924,17 @@ ModelChecksum checksumPadded(PaddedText& text, std::string const& name,
     ModelChecksum out;
     out.model = std::make_unique<Model>();
     out.context = std::make_unique<ModelContext>(*out.model);
+    auto source = std::make_unique<ModelSource>();
     Builder builder(*out.context, options, options.views ? &out.checksum.views : nullptr,
                     options.keys ? &out.checksum.keys : nullptr);
     if (options.keys) {
         out.checksum.keys.reserve(text.text().size() / 64); // pages are touched only as used
     }
-    out.checksum.value = Reader(text, name, *out.model, builder, options.maxInputBytes).read();
+    out.checksum.value =
+        Reader(text, source->ids, name, *out.model, builder, options.maxInputBytes).read();
     if (options.keys) {
-        out.text = std::make_unique<PaddedText>(std::move(text));
+        source->text = std::move(text);
+        out.source = std::move(source);
     }
     return out;
 }
@@ -950,7 +947,7 @@ ModelChecksum::ModelChecksum(ModelChecksum&&) noexcept = default;
 ModelChecksum& ModelChecksum::operator=(ModelChecksum&&) noexcept = default;
 
 std::vector<ItemView> itemViews(ModelChecksum const& m, std::vector<std::size_t> const& positions) {
-    if (!m.text) {
+    if (!m.source) {
         throw std::logic_error("itemViews needs a model built with keys");
     }
     ModelContext context(*m.model); // the blockers fed again make records of their own
@@ -958,8 +955,7 @@ std::vector<ItemView> itemViews(ModelChecksum const& m, std::vector<std::size_t>
     std::vector<ItemView> views;
     Builder builder(context, options, &views, nullptr);
     std::string const name = "model";
-    Reader reader(*m.text, name, *m.model, builder);
-    reader.indexModel();
+    Reader reader(m.source->text, m.source->ids, name, *m.model, builder);
     builder.begin(m.checksum.value->getSystemName());
     for (std::size_t p : positions) {
         reader.readItemAt(m.checksum.keys.at(p).offset);

@@ -36,6 +36,23 @@ PaddedText::PaddedText(PaddedText&& other) noexcept
     other.size_ = 0;
 }
 
+PaddedText& PaddedText::operator=(PaddedText&& other) noexcept {
+    if (this != &other) {
+        if (mapped_ != nullptr) {
+            ::munmap(mapped_, mappedLength_);
+        }
+        data_ = std::move(other.data_);
+        size_ = other.size_;
+        capacity_ = other.capacity_;
+        mapped_ = other.mapped_;
+        mappedLength_ = other.mappedLength_;
+        released_ = other.released_;
+        other.mapped_ = nullptr;
+        other.size_ = 0;
+    }
+    return *this;
+}
+
 bool PaddedText::map(int fd, std::size_t size) {
     std::size_t const page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     std::size_t const fileLength = (size + page - 1) / page * page;

@@ -18,7 +18,7 @@ public:
     explicit PaddedText(std::string_view text);
     ~PaddedText();
     PaddedText(PaddedText&& other) noexcept;
-    PaddedText& operator=(PaddedText&&) = delete;
+    PaddedText& operator=(PaddedText&& other) noexcept;
     PaddedText(PaddedText const&) = delete;
 
     std::string_view text() const noexcept { return {mapped_ ? mapped_ : data_.get(), size_}; }

@@ -31,18 +31,47 @@ namespace {
 
 using nlohmann::json;
 
+// Text kept in pieces of about 1 MiB: millions of lines grow it without the doubling (and the
+// copies) of one string.
+class PieceText {
+public:
+    void append(std::string_view t) {
+        constexpr std::size_t kPiece = std::size_t{1} << 20;
+        if (pieces_.empty() || pieces_.back().size() + t.size() > pieces_.back().capacity()) {
+            pieces_.emplace_back().reserve(std::max(kPiece, t.size()));
+        }
+        pieces_.back() += t;
+    }
+    void writeTo(std::ostream& out) const {
+        for (std::string const& p : pieces_) {
+            out << p;
+        }
+    }
+    std::string str() const {
+        std::string all;
+        for (std::string const& p : pieces_) {
+            all += p;
+        }
+        return all;
+    }
+
+private:
+    std::vector<std::string> pieces_;
+};
+
 // Collects what the host prints while it lives (the "<CSDBG>" lines), so that nothing reaches
 // stdout before the whole run has succeeded.
 class PrintCapture {
 public:
-    PrintCapture() : previous_(ut::setOutputSink([this](std::string_view t) { text_ += t; })) {}
+    PrintCapture()
+        : previous_(ut::setOutputSink([this](std::string_view t) { text_.append(t); })) {}
     ~PrintCapture() { ut::setOutputSink(previous_); }
     PrintCapture(PrintCapture const&) = delete;
     PrintCapture& operator=(PrintCapture const&) = delete;
-    std::string const& text() const { return text_; }
+    PieceText& text() { return text_; }
 
 private:
-    std::string text_;
+    PieceText text_;
     ut::OutputSink previous_;
 };
 
@@ -55,7 +84,7 @@ public:
 
 // A model file's objects, context and built checksum.
 struct Built : pxu_model::ModelChecksum {
-    std::string lines; // the "<CSDBG>" lines when printing was on
+    PieceText lines; // the "<CSDBG>" lines when printing was on
 };
 
 // Reads and builds the model at path ("-": standard input) under the tool's input limit. A text
@@ -74,7 +103,7 @@ Built build(std::string const& path, pxu_model::BuildOptions options) {
                          " holds more than " + std::to_string(e.offset) +
                          " bytes (the input limit; raise it with --max-input-bytes)");
     }
-    b.lines = capture.text();
+    b.lines = std::move(capture.text());
     return b;
 }
 
@@ -284,7 +313,7 @@ void runModel(ModelOptions const& o, std::ostream& out) {
                                                          : toJson(details.get())}};
         if (o.details) {
             std::vector<std::string> lines;
-            std::istringstream in(b.lines);
+            std::istringstream in(b.lines.str());
             in.exceptions(std::ios::badbit);
             for (std::string line; std::getline(in, line);) {
                 lines.push_back(line);
@@ -294,7 +323,7 @@ void runModel(ModelOptions const& o, std::ostream& out) {
         out << j.dump() << '\n';
         return;
     }
-    out << b.lines;
+    b.lines.writeTo(out);
     writeHead(out, v);
     if (o.details) {
         writeTable(out, b);

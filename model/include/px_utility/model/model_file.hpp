@@ -79,11 +79,11 @@ struct BuiltChecksum {
     std::vector<ItemKey> keys;   ///< the same items, when keys were asked for
 };
 
-class PaddedText;
+class ModelSource;
 
 /// A model read and its checksum built. The saved details point at the objects of model, which
-/// context reads; keep them together (the members are destroyed in reverse order). text is the
-/// model's text, kept only when keys were asked for.
+/// context reads; keep them together (the members are destroyed in reverse order). source (the
+/// model's text and its ids) is kept only when keys were asked for.
 struct ModelChecksum {
     ModelChecksum();
     ~ModelChecksum();
@@ -93,7 +93,7 @@ struct ModelChecksum {
     std::unique_ptr<Model> model;
     std::unique_ptr<ModelContext> context;
     BuiltChecksum checksum;
-    std::unique_ptr<PaddedText> text;
+    std::unique_ptr<ModelSource> source;
 };
 
 /// Reads the JSON text of a model (name names it in messages) and feeds each item, as it is read,
