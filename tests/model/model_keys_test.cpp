@@ -157,6 +157,30 @@ TEST(ModelKeys, KeysAndViewsUnderExhaustedMemoryLeaveNothing) {
     EXPECT_GT(runs, 0u);
 }
 
+// Reading a mapped file, building it with keys and reading items again, under exhausted memory.
+TEST(ModelKeys, MappedFileUnderExhaustedMemoryLeavesNothing) {
+    std::string const path = ::testing::TempDir() + "model_keys_oom.json";
+    std::ofstream(path, std::ios::binary) << model(kItems);
+    pxu_model::BuildOptions options;
+    options.keys = true;
+    std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
+        try {
+            pxu::testing::withCxxFailures([&] {
+                pxu_model::ModelChecksum const m = pxu_model::checksumModelFile(path, options);
+                EXPECT_EQ(pxu_model::itemViews(m, {1, 8}).size(), 2u);
+            });
+        } catch (std::bad_alloc const&) {
+            EXPECT_TRUE(ut::fault::fired());
+        } catch (pxu_model::ModelError const& e) {
+            EXPECT_TRUE(ut::fault::fired()) << e.what();
+        } catch (fl::except::IException const& e) {
+            EXPECT_TRUE(ut::fault::fired()) << e.what();
+        }
+    });
+    EXPECT_GT(runs, 0u);
+    std::remove(path.c_str());
+}
+
 // A model file is mapped; its pages are given back as the reader goes, and read again when the
 // items come before the objects. Files whose end falls just before, on and after a page edge.
 TEST(ModelKeys, MappedFilesReadAsTheirText) {
