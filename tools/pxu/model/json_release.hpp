@@ -30,7 +30,9 @@ inline void releaseJson(nlohmann::json& j) noexcept {
     j = nullptr; // an empty container is freed without a stack
 }
 
-// Owns a JSON tree and frees it with releaseJson.
+// Owns a JSON tree and frees it with releaseJson. A tree being built while memory may run out
+// lives in one: fill containers in place (`j.push_back(nullptr); j.back() = f();`, `json& s =
+// j[k]; s = f();`), so no full temporary is ever left to nlohmann's destructor.
 class JsonTree {
 public:
     JsonTree() = default;
@@ -38,6 +40,8 @@ public:
     JsonTree(JsonTree const&) = delete;
     JsonTree& operator=(JsonTree const&) = delete;
     nlohmann::json& root() noexcept { return root_; }
+    // Moves the tree out whole (for a function that returns what it built); leaves null.
+    nlohmann::json take() noexcept { return std::move(root_); }
 
 private:
     nlohmann::json root_;
