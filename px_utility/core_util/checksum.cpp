@@ -14,18 +14,6 @@ std::string pxChecksumValue::toString() const {
 
 pxChecksumRec::~pxChecksumRec() = default;
 
-void pxChecksumRec::addToChecksum(char const* text) {
-    if (text != nullptr) {
-        addn(reinterpret_cast<unsigned char const*>(text), std::strlen(text));
-    }
-}
-
-void pxChecksumRec::addToChecksum(void const* bytes, std::size_t count) {
-    if (bytes != nullptr && count != 0) {
-        addn(static_cast<unsigned char const*>(bytes), count);
-    }
-}
-
 void pxChecksumRec::addToChecksum(wchar_t const* text) {
     if (text == nullptr) {
         return;
