@@ -119,11 +119,11 @@ std::size_t findSeparator(View<C> s, SeparatorSearch which,
 }
 
 // Writes s with a "~" before every special character; returns the end of what was written.
+// Without a branch per character: the "~" is always stored and kept only before a special one.
 template <class C> C* escapeInto(View<C> s, C* out) noexcept {
     for (C c : s) {
-        if (isSpecialChar(c)) {
-            *out++ = kEscape<C>;
-        }
+        *out = kEscape<C>;
+        out += isSpecialChar(c) ? 1 : 0;
         *out++ = c;
     }
     return out;
@@ -154,11 +154,6 @@ template <class C> C* unescapeInto(View<C> s, C* out) noexcept {
 
 template <class C> std::size_t unescapedLength(View<C> s) noexcept {
     return s.size() - countEscapes(s);
-}
-
-// Whether unescape(s) is empty, in constant time: only "" and a lone "~" unescape to nothing.
-template <class C> bool unescapesToEmpty(View<C> s) noexcept {
-    return s.empty() || (s.size() == 1 && s[0] == kEscape<C>);
 }
 
 template <class C> std::basic_string<C> unescaped(View<C> s) {
@@ -236,13 +231,51 @@ template <class C> HostText<C> hostCopy(View<C> s) noexcept {
     return out;
 }
 
-// Zero-terminated host copy of unescape(s); null when memory is exhausted.
+// Zero-terminated host copy of unescape(s); null when memory is exhausted. The block has room
+// for s itself (unescaping never lengthens a text), so s is read once, not counted first.
 template <class C> HostText<C> hostUnescaped(View<C> s) noexcept {
-    HostText<C> out = allocHostText<C>(unescapedLength(s) + 1);
+    HostText<C> out = allocHostText<C>(s.size() + 1);
     if (out) {
         *unescapeInto(s, out.get()) = C();
     }
     return out;
+}
+
+// The normal path of an encoded path, in one pass: the first part of every model level,
+// unescaped, the parts joined by "/". A level's first part ends at its first separator; after
+// it the model name runs to its first ordinary "/" (see modelNameEnd), and the next level
+// starts after that slash while anything follows. With skipEmpty, parts that unescape to
+// nothing are left out (with their "/"). Writes at most in.size() characters; returns their
+// end.
+template <class C> C* normalPathInto(View<C> in, C* out, bool skipEmpty) noexcept {
+    C const* p = in.data();
+    C const* const end = p + in.size();
+    C* const begin = out;
+    for (bool firstLevel = true;; firstLevel = false) {
+        C* const partStart = out;
+        if (!firstLevel && (!skipEmpty || out != begin)) {
+            *out++ = C('/');
+        }
+        C* const textStart = out;
+        while (p != end && !isSeparatorChar(*p)) {
+            if (*p == kEscape<C> && ++p == end) {
+                break; // a "~" that ends the text escapes nothing
+            }
+            *out++ = *p++;
+        }
+        if (skipEmpty && out == textStart) {
+            out = partStart;
+        }
+        if (p == end) {
+            return out;
+        }
+        View<C> const rest(p + 1, static_cast<std::size_t>(end - p - 1));
+        std::size_t const slash = modelNameEnd(rest);
+        if (slash == npos || slash + 1 == rest.size()) {
+            return out; // no further level
+        }
+        p = rest.data() + slash + 1;
+    }
 }
 
 } // namespace pxu::block_path_detail

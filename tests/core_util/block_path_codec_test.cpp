@@ -38,6 +38,8 @@ constexpr Sep kNone = BlockPathUtil::NoSeparator;
 
 using pxu::testing::escapedModel;
 using pxu::testing::narrowed;
+using pxu::testing::normalPathModel;
+using pxu::testing::unescapedModel;
 
 // Byte-for-unit widening: the tables are ASCII, so the narrow, wide and pxsvString variants must
 // agree on them character for character.
@@ -493,6 +495,57 @@ TEST(BlockPathNormal, BothVariants) {
     ASSERT_EQ(BlockPathUtil::encodedToNormalPath(static_cast<char const*>(nullptr), &narrow),
               nullptr);
     EXPECT_EQ(opt(Narrow(narrow).get()), "");
+}
+
+// Both variants against the model for every text of up to six characters over the characters
+// that matter (separators, escapes, slashes, backslashes and one ordinary letter): the normal
+// path is written in one pass, and this walks every way a level can end.
+TEST(BlockPathNormal, ExhaustiveShortTextsAgreeWithTheModel) {
+    char const alphabet[] = {'a', '~', '@', '|', '/', '\\'};
+    std::string text;
+    for (std::size_t length = 0; length <= 6; ++length) {
+        std::size_t combinations = 1;
+        for (std::size_t i = 0; i < length; ++i) {
+            combinations *= sizeof alphabet;
+        }
+        for (std::size_t code = 0; code < combinations; ++code) {
+            text.clear();
+            for (std::size_t i = 0, k = code; i < length; ++i, k /= sizeof alphabet) {
+                text.push_back(alphabet[k % sizeof alphabet]);
+            }
+            SCOPED_TRACE("text '" + text + "'");
+            char* narrow = nullptr;
+            ASSERT_EQ(BlockPathUtil::encodedToNormalPath(text.c_str(), &narrow), nullptr);
+            ASSERT_EQ(opt(Narrow(narrow).get()), normalPathModel<char>(text, false));
+            pxsvString out;
+            ASSERT_EQ(BlockPathUtil::encodedToNormalPath(P(text), out), nullptr);
+            ASSERT_EQ(N(out), normalPathModel<char>(text, true));
+        }
+    }
+}
+
+// Every byte in every role (a block name, an escaped character, a model name, a last level)
+// through the one-pass normal path, unescaping and escaping, against the models.
+TEST(BlockPathNormal, EveryByteInEveryRoleAgreesWithTheModels) {
+    for (int b = 1; b < 256; ++b) {
+        char const c = static_cast<char>(b);
+        SCOPED_TRACE("byte " + std::to_string(b));
+        std::string const text =
+            std::string("x") + c + "~" + c + "|m" + c + "/y" + c + "@" + c + "/" + c + "~";
+        char* narrow = nullptr;
+        ASSERT_EQ(BlockPathUtil::encodedToNormalPath(text.c_str(), &narrow), nullptr);
+        EXPECT_EQ(opt(Narrow(narrow).get()), normalPathModel<char>(text, false));
+        pxsvString out;
+        ASSERT_EQ(BlockPathUtil::encodedToNormalPath(P(text), out), nullptr);
+        EXPECT_EQ(N(out), normalPathModel<char>(text, true));
+        char* decoded = nullptr;
+        ASSERT_EQ(Peer::createDecodedString(text.c_str(), &decoded), nullptr);
+        EXPECT_EQ(opt(Narrow(decoded).get()), unescapedModel<char>(text));
+        char* encoded = nullptr;
+        ASSERT_EQ(BlockPathUtil::encodePath(text.c_str(), nullptr, nullptr, &encoded, kBar),
+                  nullptr);
+        EXPECT_EQ(opt(Narrow(encoded).get()), escapedModel(text));
+    }
 }
 
 // ---- decodeBlockPath
