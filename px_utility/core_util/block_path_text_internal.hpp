@@ -53,11 +53,25 @@ inline int saturatedInt(std::size_t n) noexcept {
     return n > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
 }
 
-// Number of special characters: the tildes that escaping adds.
+// Number of special characters: the tildes that escaping adds. Counted in pieces of 255
+// characters into a byte-wide counter, a loop the compiler turns into vector compares (a
+// size_t counter would widen every compare's result first).
 template <class C> std::size_t countSpecials(View<C> s) noexcept {
     std::size_t count = 0;
-    for (C c : s) {
-        count += isSpecialChar(c) ? 1 : 0;
+    C const* p = s.data();
+    for (std::size_t left = s.size(); left != 0;) {
+        std::size_t const piece = left < 255 ? left : 255;
+        unsigned char inPiece = 0;
+        for (std::size_t i = 0; i < piece; ++i) {
+            // Three compares added, not isSpecialChar's early outs: the compiler would turn
+            // those into a bit test and a branch, which it cannot run on vectors.
+            C const c = p[i];
+            inPiece = static_cast<unsigned char>(inPiece + (c == C('@')) + (c == C('|')) +
+                                                 (c == kEscape<C>));
+        }
+        count += inPiece;
+        p += piece;
+        left -= piece;
     }
     return count;
 }
@@ -119,11 +133,11 @@ std::size_t findSeparator(View<C> s, SeparatorSearch which,
 }
 
 // Writes s with a "~" before every special character; returns the end of what was written.
-// Without a branch per character: the "~" is always stored and kept only before a special one.
 template <class C> C* escapeInto(View<C> s, C* out) noexcept {
     for (C c : s) {
-        *out = kEscape<C>;
-        out += isSpecialChar(c) ? 1 : 0;
+        if (isSpecialChar(c)) {
+            *out++ = kEscape<C>;
+        }
         *out++ = c;
     }
     return out;
