@@ -62,7 +62,7 @@ void BM_Md5Bulk(benchmark::State& state) {
     double const total = static_cast<double>(n) * static_cast<double>(state.iterations());
     state.counters["px_Bps"] = total / t.op;
     state.counters["openssl_Bps"] = total / t.ref;
-    state.counters["ratio_px_to_openssl"] = t.ref / t.op; // >= 0.97 wanted
+    state.counters["ratio_px_to_openssl"] = t.ref / t.op; // bound: bench/bounds.tsv
 }
 BENCHMARK(BM_Md5Bulk)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -132,7 +132,7 @@ void BM_DoublesOneByOne(benchmark::State& state) {
     double const total = 8.0 * static_cast<double>(count) * static_cast<double>(state.iterations());
     state.counters["one_by_one_Bps"] = total / t.op;
     state.counters["block_Bps"] = total / t.ref;
-    state.counters["ratio_one_by_one_to_block"] = t.op / t.ref; // <= 1.3 wanted
+    state.counters["ratio_one_by_one_to_block"] = t.op / t.ref; // bound: bench/bounds.tsv
 }
 BENCHMARK(BM_DoublesOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -9,6 +9,7 @@ packages=(
   libboost-dev libboost-log1.74-dev libboost-regex1.74-dev libboost-stacktrace1.74-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libxxhash-dev libssl-dev
+  jq
 )
 
 missing=()
