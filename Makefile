@@ -3,8 +3,8 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 
-.PHONY: deps demo test test-dev test-asan test-tsan test-clang bench fuzz format format-check install \
-	package docs abi-baseline clean
+.PHONY: deps demo test test-dev test-asan test-tsan test-clang bench bench-check fuzz format format-check \
+	install package docs abi-baseline clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -44,6 +44,13 @@ bench: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	bash bench/run.sh build/release/bench
+
+# Every bound in bench/bounds.tsv against the benchmarks of the release build, one line per
+# bound; fails when any does. Timings on a shared machine are noisy: not part of .ci/run.
+bench-check: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	bash bench/check.sh build/release/bench
 
 fuzz: deps
 	cmake --preset fuzz >/dev/null

@@ -10,7 +10,7 @@ packages=(
   libboost-dev libboost-log1.74-dev libboost-regex1.74-dev libboost-stacktrace1.74-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libsimdjson-dev libxxhash-dev libssl-dev
-  doxygen abigail-tools python3 dpkg-dev
+  doxygen abigail-tools python3 dpkg-dev jq
 )
 
 missing=()

@@ -125,9 +125,19 @@ public:
         addn(bytes, sizeof bytes);
     }
     /// The bytes of the zero-terminated text without the terminator; empty or null feeds nothing.
-    void addToChecksum(char const* text);
+    /// Inline, as the byte range below: short texts are fed by the million. (Both stay exported
+    /// too, for programs built when they were out of line.)
+    PXU_EXPORT void addToChecksum(char const* text) {
+        if (text != nullptr) {
+            addn(reinterpret_cast<unsigned char const*>(text), std::strlen(text));
+        }
+    }
     /// count bytes as they are; count 0 (or null bytes) feeds nothing.
-    void addToChecksum(void const* bytes, std::size_t count);
+    PXU_EXPORT void addToChecksum(void const* bytes, std::size_t count) {
+        if (bytes != nullptr) {
+            addn(static_cast<unsigned char const*>(bytes), count);
+        }
+    }
     /// The UTF-16 units of the zero-terminated wide text without the terminator, each as 2 bytes,
     /// low byte first (only the low 16 bits of each wchar_t are used); empty or null feeds nothing.
     void addToChecksum(wchar_t const* text);

@@ -4,6 +4,7 @@
 #include "tools/pxu_runner.hpp"
 
 #include "support/fault_injection.hpp"
+#include "support/sanitizers.hpp"
 
 #include "command.hpp"
 #include "ut/ut_fault.hpp"
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <exception>
 #include <iostream>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -86,17 +89,62 @@ TEST(PxuMemory, DiffTroubleIsExitCodeTwoWhereverMemoryRunsOut) {
     EXPECT_GT(runs, 0u);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+// Output is built whole before it is printed: wherever memory runs out, a run prints all of its
+// output or none of it, and fails with a message when it prints none.
+TEST(PxuMemory, OutputIsWholeOrNothingWhereverMemoryRunsOut) {
+    TempFile const a(kModelA);
+    std::vector<Words> const runs = {
+        // Free words stay short: CLI11 copies a longer one where it cannot throw (see below).
+        {"eval", "{1:30; 'abc'}"},
+        {"eval", "--json", "ones(3, 40)"},
+        {"checksum", "--model", a.path, "--details"},
+        {"checksum", "--model", a.path, "--json"},
+    };
+    for (Words const& args : runs) {
+        SCOPED_TRACE(describeRun(args, ""));
+        Capture whole;
+        ASSERT_EQ(runInProcess(args, whole), 0) << whole.err.text();
+        std::string const expected = whole.out.text();
+        std::size_t const failures = forEachAllocationFailure([&] {
+            Capture c;
+            int const code = runInProcess(args, c);
+            if (c.out.text().empty()) {
+                EXPECT_NE(code, 0);
+                EXPECT_NE(c.err.text(), "");
+            } else {
+                EXPECT_EQ(code, 0) << c.err.text();
+                EXPECT_EQ(c.out.text(), expected);
+            }
+        });
+        EXPECT_GT(failures, 0u);
+    }
+}
+
+// A std::bad_alloc that meets a noexcept function (CLI11's subcommand lookup copies every free
+// word longer than the short-string buffer) ends the program through std::terminate; pxu's
+// handler turns that into its out-of-memory exit, while any other cause still aborts.
+TEST(PxuMemoryDeathTest, TerminationByExhaustedMemoryIsTheTroubleExitCode) {
+    auto const failInNoexcept = []() noexcept {
+        std::rethrow_exception(std::make_exception_ptr(std::bad_alloc()));
+    };
+    EXPECT_EXIT(
+        {
+            pxu_tool::exitOnOutOfMemoryTermination(2);
+            failInNoexcept();
+        },
+        ::testing::ExitedWithCode(2), "^pxu: out of memory\n$");
+    auto const otherInNoexcept = []() noexcept {
+        std::rethrow_exception(std::make_exception_ptr(std::runtime_error("x")));
+    };
+    EXPECT_DEATH(
+        {
+            pxu_tool::exitOnOutOfMemoryTermination(2);
+            otherInNoexcept();
+        },
+        "");
+}
+
+constexpr bool kSanitized = PXU_TEST_ASAN || PXU_TEST_TSAN;
 
 // The program run with too little memory for a model's array: a sanitizer's shadow memory
 // rules out a limit on the address space, so there a cap on single requests stands in for it.

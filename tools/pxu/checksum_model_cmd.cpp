@@ -4,6 +4,7 @@
 
 #include "array_text.hpp"
 #include "command.hpp"
+#include "json_release.hpp"
 
 #include "px_utility/model/model_diff.hpp"
 #include "px_utility/model/model_file.hpp"
@@ -32,7 +33,8 @@ namespace {
 using nlohmann::json;
 
 // Text kept in pieces of about 1 MiB: millions of lines grow it without the doubling (and the
-// copies) of one string.
+// copies) of one string. Appending throws std::bad_alloc when memory runs out; writing it out
+// allocates nothing.
 class PieceText {
 public:
     void append(std::string_view t) {
@@ -73,13 +75,6 @@ public:
 private:
     PieceText text_;
     ut::OutputSink previous_;
-};
-
-// The text of a command's output. A plain string stream that runs out of memory keeps a cut
-// text and says nothing; this one throws, so the command fails instead of printing less.
-class OutputText : public std::ostringstream {
-public:
-    OutputText() { exceptions(std::ios::badbit); }
 };
 
 // A model file's objects, context and built checksum.
@@ -145,49 +140,55 @@ std::string valueText(checksumItem const& item) {
     return "";
 }
 
-void writeHead(std::ostream& out, pxChecksumInfoValue const& v) {
-    out << v.getValue().toString() << '\n'
-        << "isUnique: " << (v.isUnique() ? "true" : "false") << '\n';
+void appendHead(PieceText& out, pxChecksumInfoValue const& v) {
+    out.append(v.getValue().toString() + "\nisUnique: " + (v.isUnique() ? "true" : "false") + "\n");
 }
 
 // The details table, its columns as wide as their widest cell. The cells are made twice (once
-// for the widths, once to write them) rather than kept: a model may have millions of items.
-void writeTable(std::ostream& out, Built const& b) {
+// for the widths, once for the rows) rather than kept: a model may have millions of items.
+void appendTable(PieceText& out, Built const& b) {
     pxChecksumInfoValue const& v = *b.checksum.value;
-    char const* const head[4] = {"#", "Handle", "Identifier", "Value"};
-    std::size_t width[3] = {1, 6, 10};
+    std::size_t width[3] = {1, 6, 10}; // "#", "Handle", "Identifier"
     std::size_t n = 0;
     for (auto const& item : v.getDetailItems()) {
         width[0] = std::max(width[0], std::to_string(++n).size());
         width[1] = std::max(width[1], handleOf(*b.context, *item).size());
         width[2] = std::max(width[2], std::strlen(item->description()));
     }
-    auto row = [&](std::string const& number, std::string const& handle, char const* identifier,
-                   std::string const& value) {
-        out << "  " << std::string(width[0] - number.size(), ' ') << number << "  " << handle
-            << std::string(width[1] - handle.size(), ' ') << "  " << identifier
-            << std::string(width[2] - std::strlen(identifier), ' ') << "  " << value << '\n';
+    std::string row;
+    auto addRow = [&](std::string const& number, std::string const& handle, char const* identifier,
+                      std::string const& value) {
+        row.assign("  ").append(width[0] - number.size(), ' ').append(number).append("  ");
+        row.append(handle).append(width[1] - handle.size(), ' ').append("  ").append(identifier);
+        row.append(width[2] - std::strlen(identifier), ' ').append("  ").append(value) += '\n';
+        out.append(row);
     };
-    out << "details (" << n << " item" << (n == 1 ? "" : "s") << "):\n";
-    row(head[0], head[1], head[2], head[3]);
+    out.append("details (" + std::to_string(n) + " item" + (n == 1 ? "" : "s") + "):\n");
+    addRow("#", "Handle", "Identifier", "Value");
     std::size_t k = 0;
     for (auto const& item : v.getDetailItems()) {
-        row(std::to_string(++k), handleOf(*b.context, *item), item->description(),
-            valueText(*item));
+        addRow(std::to_string(++k), handleOf(*b.context, *item), item->description(),
+               valueText(*item));
     }
 }
 
 // A host array read back as JSON: texts, logical and double scalars as themselves, structures
 // as objects (lists of objects when not 1-by-1), cells as lists, other arrays by class, size and
-// data.
+// data. Memory may run out anywhere in here: every container is built in a JsonTree (see
+// json_release.hpp) and filled in place.
 json toJson(vxArray const* a, int depth = 0) {
     if (a == nullptr) {
         return nullptr;
     }
     vxClassID const id = vxGetClassID(a);
     std::size_t const n = a->get_number_of_elements();
+    JsonTree tree;
+    json& out = tree.root();
     if (depth > 100) {
-        return {{"class", vxGetClassName(a)}, {"size", sizeText(a)}};
+        out = json::object();
+        out["class"] = vxGetClassName(a);
+        out["size"] = sizeText(a);
+        return tree.take();
     }
     auto number = [](double d) -> json {
         if (std::isfinite(d)) {
@@ -209,34 +210,41 @@ json toJson(vxArray const* a, int depth = 0) {
         }
         break;
     case vxStructClass: {
-        json elements = json::array();
+        JsonTree elements;
+        elements.root() = json::array();
         for (std::size_t i = 0; i < n; ++i) {
-            json e = json::object();
+            elements.root().push_back(json::object());
+            json& e = elements.root().back();
             for (int f = 0; f < a->get_number_of_struct_fields(); ++f) {
-                e[vxGetFieldNameByNumber(a, f)] = toJson(
-                    a->get_struct_field_by_number(i, static_cast<std::size_t>(f)), depth + 1);
+                json& field = e[vxGetFieldNameByNumber(a, f)];
+                field = toJson(a->get_struct_field_by_number(i, static_cast<std::size_t>(f)),
+                               depth + 1);
             }
-            elements.push_back(std::move(e));
         }
         if (vxGetM(a) == 1 && vxGetN(a) == 1) {
-            return elements[0];
+            return std::move(elements.root()[0]);
         }
-        return elements;
+        return elements.take();
     }
     case vxCellClass: {
-        json elements = json::array();
+        JsonTree elements;
+        elements.root() = json::array();
         for (std::size_t i = 0; i < n; ++i) {
-            elements.push_back(toJson(vxGetCell(a, i), depth + 1));
+            elements.root().push_back(nullptr);
+            elements.root().back() = toJson(vxGetCell(a, i), depth + 1);
         }
-        return elements;
+        return elements.take();
     }
     default:
         break;
     }
-    json out = {{"class", vxGetClassName(a)}, {"size", sizeText(a)}};
+    out = json::object();
+    out["class"] = vxGetClassName(a);
+    out["size"] = sizeText(a);
     if (id == vxLogicalClass || (id >= vxDoubleClass && id <= vxUint64Class)) {
         if (!vxIsSparse(a)) {
-            json data = json::array();
+            json& data = out["data"];
+            data = json::array();
             void const* d = vxGetData(a);
             for (std::size_t i = 0; i < n; ++i) {
                 switch (id) {
@@ -275,10 +283,9 @@ json toJson(vxArray const* a, int depth = 0) {
                     break;
                 }
             }
-            out["data"] = std::move(data);
         }
     }
-    return out;
+    return tree.take();
 }
 
 pxu_model::BuildOptions buildOptions(ModelOptions const& o) {
@@ -289,8 +296,9 @@ pxu_model::BuildOptions buildOptions(ModelOptions const& o) {
     return options;
 }
 
-// Builds the model, then (only once all of it has succeeded) writes its forms to out.
-void runModel(ModelOptions const& o, std::ostream& out) {
+// Builds the model and its whole output: memory may run out anywhere in here, and nothing is
+// printed before all of it is made.
+PieceText runModel(ModelOptions const& o) {
     pxu_model::BuildOptions options = buildOptions(o);
     options.print = o.details;
     options.save = o.details || o.json;
@@ -304,13 +312,24 @@ void runModel(ModelOptions const& o, std::ostream& out) {
     if (o.json) {
         matrix::unique_vxarray_ptr const structure(v.getAsVxArray());
         matrix::unique_vxarray_ptr const details(v.getDetails());
-        json j = {{"system", toUtf8(v.getSystemName())},
-                  {"checksum", v.getValue().toString()},
-                  {"isUnique", v.isUnique()},
-                  {"blockerIds", v.getReuseBlockerIds()},
-                  {"structure", toJson(structure.get())},
-                  {"details", vxGetM(details.get()) == 1 ? json::array({toJson(details.get())})
-                                                         : toJson(details.get())}};
+        JsonTree tree;
+        json& j = tree.root();
+        j = json::object();
+        j["system"] = toUtf8(v.getSystemName());
+        j["checksum"] = v.getValue().toString();
+        j["isUnique"] = v.isUnique();
+        json& ids = j["blockerIds"];
+        ids = v.getReuseBlockerIds();
+        json& structureJson = j["structure"];
+        structureJson = toJson(structure.get());
+        json& detailsJson = j["details"];
+        if (vxGetM(details.get()) == 1) {
+            detailsJson = json::array();
+            detailsJson.push_back(nullptr);
+            detailsJson.back() = toJson(details.get());
+        } else {
+            detailsJson = toJson(details.get());
+        }
         if (o.details) {
             std::vector<std::string> lines;
             std::istringstream in(b.lines.str());
@@ -318,16 +337,20 @@ void runModel(ModelOptions const& o, std::ostream& out) {
             for (std::string line; std::getline(in, line);) {
                 lines.push_back(line);
             }
-            j["debugLines"] = lines;
+            json& debugLines = j["debugLines"];
+            debugLines = lines;
         }
-        out << j.dump() << '\n';
-        return;
+        PieceText out;
+        out.append(j.dump());
+        out.append("\n");
+        return out;
     }
-    b.lines.writeTo(out);
-    writeHead(out, v);
+    PieceText out = std::move(b.lines);
+    appendHead(out, v);
     if (o.details) {
-        writeTable(out, b);
+        appendTable(out, b);
     }
+    return out;
 }
 
 std::string itemLine(std::string const& file, std::size_t position, pxu_model::ItemView const& v) {
@@ -393,7 +416,7 @@ std::pair<std::string, bool> runDiff(ModelOptions const& o) {
     std::string const& na = o.diff[0];
     std::string const& nb = o.diff[1];
     bool const equal = ca.getValue() == cb.getValue() && ca.isUnique() == cb.isUnique();
-    OutputText out;
+    pxu_tool::OutputText out;
     out << na << ": " << ca.getValue().toString() << (ca.isUnique() ? " unique" : "") << '\n';
     out << nb << ": " << cb.getValue().toString() << (cb.isUnique() ? " unique" : "") << '\n';
     std::size_t counts[3] = {0, 0, 0};
@@ -489,7 +512,7 @@ bool runModelCommand(ModelOptions const& options) {
         }
         return true;
     }
-    runModel(options, std::cout);
+    runModel(options).writeTo(std::cout);
     return true;
 }
 

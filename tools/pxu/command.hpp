@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,6 +34,11 @@ struct ExitStatus {
 // Runs one command line (argv[0] the program) as the program pxu does and returns its exit code;
 // output on std::cout, diagnostics on std::cerr. Never throws: exhausted memory is reported too.
 int runTool(int argc, char** argv);
+// Makes std::terminate with a std::bad_alloc in flight write "pxu: out of memory" to stderr and
+// end the process with exit code trouble instead of aborting; any other cause still aborts.
+// Needed because a noexcept library function that allocates (CLI11's lookup of a free word as a
+// subcommand copies the word) turns exhausted memory into std::terminate. main() installs it.
+void exitOnOutOfMemoryTermination(int trouble) noexcept;
 
 // Adds the family's subcommand(s) and options to its own app (`pxu <family> ...`).
 using Setup = void (*)(CLI::App& family);
@@ -76,6 +82,15 @@ std::vector<std::string> readLines();
 // N"). Failure "pxu: <path>: cannot open the file (...)" or "...: cannot read the file: ..."
 // (a directory says so).
 std::string readTextFile(std::string const& path);
+
+// ---- Output. A command builds its whole output before printing it, in an OutputText.
+
+// A string stream that throws std::bad_alloc when its text cannot grow. A plain one keeps a cut
+// text and only sets badbit, so a command would print less and still succeed.
+class OutputText : public std::ostringstream {
+public:
+    OutputText() { exceptions(std::ios::badbit); }
+};
 
 // ---- Messages. Diagnostics never echo a long input whole.
 

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <map>
 #include <new>
@@ -478,6 +479,30 @@ int runCommandLine(int argc, char** argv, int trouble) {
 }
 
 } // namespace
+
+namespace {
+int gTerminationExitCode = 1;
+
+[[noreturn]] void onTerminate() noexcept {
+    if (std::exception_ptr const cause = std::current_exception()) {
+        try {
+            std::rethrow_exception(cause);
+        } catch (std::bad_alloc const&) {
+            static char const kMessage[] = "pxu: out of memory\n";
+            // write(2), not a stream: nothing may allocate here.
+            [[maybe_unused]] ssize_t const written = ::write(2, kMessage, sizeof kMessage - 1);
+            std::_Exit(gTerminationExitCode);
+        } catch (...) {
+        }
+    }
+    std::abort();
+}
+} // namespace
+
+void pxu_tool::exitOnOutOfMemoryTermination(int trouble) noexcept {
+    gTerminationExitCode = trouble;
+    std::set_terminate(&onTerminate);
+}
 
 int pxu_tool::runTool(int argc, char** argv) {
     int const trouble = pxu_tool::troubleExitCode(argc, argv);
