@@ -10,14 +10,18 @@
 #include "support/vx_render.hpp"
 #include "support/vx_testing.hpp"
 
+#include "in/in_workspace.hpp"
+#include "kd/kd_dispatcher.hpp"
 #include "pxsv/diagnostic.hpp"
 #include "pxsv/diagnostic_exception.hpp"
+#include "sv/io.hpp"
 #include "ut/ut_alloc.hpp"
 #include "ut/ut_fault.hpp"
 #include "vx/vx.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -284,6 +288,94 @@ TEST(FaultReachArrays, UnshareAndHandOver) {
         vxDestroyArray(a);
     });
     EXPECT_GT(failures, 0u);
+}
+
+// Host calls under every failure: exhausted memory reported (null name, out-of-memory
+// diagnostic, std::bad_alloc or the host's out-of-memory exception) with nothing assigned and
+// no outputs, or the whole result.
+TEST(FaultReachArrays, HostCalls) {
+    kd::ScopedFunction const twice("pxu_fault_reach_twice",
+                                   [](int, vxArray* plhs[], int, vxArray const* const prhs[]) {
+                                       plhs[0] = vxCreateDoubleScalar(2 * vxGetScalar(prhs[0]));
+                                   });
+    vx::ArrayPtr const name = pxu::testing::own(vxCreateString("pxu_fault_reach_twice"));
+    vx::ArrayPtr const three = pxu::testing::own(vxCreateDoubleScalar(3));
+    vxArrayWrapper const value(vxCreateString(kLongText));
+    std::string const rendered = renderArray(value.getVxArray());
+    inWorkSpace_tag* const ws = in::createWorkspace("fault reach");
+    struct HostCase {
+        char const* what;
+        std::function<std::string()> call; // what the call gave, rendered
+        std::string whole;
+    };
+    HostCase const cases[] = {
+        {"ioSafeExpandFileName",
+         [] {
+             char buffer[kIoMaxFileName];
+             std::strcpy(buffer, "unchanged");
+             char const* const out = ioSafeExpandFileName("a_relative_file_name.k", buffer);
+             return std::string(out == nullptr ? "out of memory" : "expanded") + " " +
+                    (out == nullptr ? std::string(buffer) : std::string(out).substr(0, 1));
+         },
+         "expanded /"},
+        {"vxSafeCallInFeval",
+         [&] {
+             vxArray const* inputs[] = {name.get(), three.get()};
+             vxArray* output = nullptr;
+             pxsvDiagnosticImpl* const d = vxSafeCallInFeval(1, &output, 2, inputs);
+             vx::ArrayPtr const owned = pxu::testing::own(output);
+             bool const outOfMemory = pxsvIsOutOfMemoryDiagnostic(d);
+             std::string const report = d == nullptr  ? renderArray(output)
+                                        : outOfMemory ? "out of memory"
+                                                      : pxsvDiagnosticToString(d);
+             pxsvDiscardDiagnostic(d);
+             return report;
+         },
+         "double 1x1 [6]"},
+        {"assignToWorkspace narrow",
+         [&] {
+             in::clearVariable(ws, "narrow_name");
+             std::string const outcome =
+                 outcomeOf([&] { value.assignToWorkspace(ws, "narrow_name"); });
+             auto const held = inGetValueFromWorkspace(ws, "narrow_name");
+             in::clearVariable(ws, "narrow_name");
+             return outcome + " " + renderArray(held.get());
+         },
+         "done " + rendered},
+        {"assignToWorkspace wide",
+         [&] {
+             in::clearVariable(ws, "wide_name");
+             std::string const outcome =
+                 outcomeOf([&] { value.assignToWorkspace(ws, std::wstring(L"wide_name")); });
+             auto const held = inGetValueFromWorkspace(ws, "wide_name");
+             in::clearVariable(ws, "wide_name");
+             return outcome + " " + renderArray(held.get());
+         },
+         "done " + rendered},
+    };
+    std::string const failed[] = {"out of memory unchanged", "out of memory",
+                                  "out of memory <null>"};
+    for (HostCase const& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.call(), c.whole);
+        std::size_t const failures = forEachAllocationFailure([&] {
+            std::string result;
+            try {
+                result = withCxxFailures(c.call);
+            } catch (std::bad_alloc const&) {
+                EXPECT_TRUE(ut::fault::fired());
+                return;
+            }
+            if (ut::fault::fired()) {
+                EXPECT_NE(std::find(std::begin(failed), std::end(failed), result), std::end(failed))
+                    << result;
+            } else {
+                EXPECT_EQ(result, c.whole);
+            }
+        });
+        EXPECT_GT(failures, 0u);
+    }
+    in::destroyWorkspace(ws);
 }
 
 } // namespace
