@@ -3,6 +3,7 @@
 // (the out-of-memory diagnostic, empty or null text, no answer) and nothing left behind, or the
 // whole result.
 #include "px_utility/core_util/block_path_util.hpp"
+#include "px_utility/core_util/expr_parser.hpp"
 #include "px_utility/core_util/field_name_util.hpp"
 #include "px_utility/core_util/plexa_version.hpp"
 #include "px_utility/core_util/top_level_expr.hpp"
@@ -184,6 +185,9 @@ TEST(FaultReachPathsExprs, BlockPathText) {
 }
 
 TEST(FaultReachPathsExprs, ExpressionsNamesAndVersions) {
+    std::unique_ptr<_K_parse_tree_T<char>, void (*)(_K_parse_tree_T<char>*)> const tree(
+        generate_parse_tree("a_structure(2).a_field_name.a_sub_field"), &delete_parse_tree);
+    ASSERT_NE(tree, nullptr);
     Case const cases[] = {
         {"pxuParseTopLevelExpressions wide", "first_value = 1;second_value(2).field;% a comment;",
          [] {
@@ -203,6 +207,31 @@ TEST(FaultReachPathsExprs, ExpressionsNamesAndVersions) {
              return out;
          },
          kOutOfMemory},
+        {"pxuParseTopLevelExpressions wide, no comments", "first_value = 1;second_value(2).field;",
+         [] {
+             std::vector<std::wstring> expressions;
+             std::string const report = reportOf(pxuParseTopLevelExpressions(
+                 L"first_value = 1 % a comment\nsecond_value(2).field", expressions));
+             if (report != "none") {
+                 return report;
+             }
+             std::string out;
+             for (std::wstring const& e : expressions) {
+                 out += narrow(e) + ";";
+             }
+             return out;
+         },
+         kOutOfMemory},
+        {"pxuGetTermIDForDeref", "a_structure;a_field_name;a_sub_field;",
+         [&] {
+             std::vector<std::string> fields;
+             std::string out = pxuGetTermIDForDeref(tree.get(), fields) + ";";
+             for (std::string const& f : fields) {
+                 out += f + ";";
+             }
+             return out;
+         },
+         nullptr},
         {"pxuIsDirectStructReference narrow", "1",
          [] {
              return std::to_string(pxuIsDirectStructReference(std::string("a_structure(1).field")));
