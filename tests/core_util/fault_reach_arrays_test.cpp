@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -29,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -38,6 +38,7 @@ using pxu::vxCellArrayWrapper;
 using pxu::vxDoubleVectorWrapper;
 using pxu::vxStructWrapper;
 using pxu::testing::expectResultOrBadAlloc;
+using pxu::testing::expectResultOrFailure;
 using pxu::testing::forEachAllocationFailure;
 using pxu::testing::renderArray;
 using pxu::testing::withCxxFailures;
@@ -353,27 +354,12 @@ TEST(FaultReachArrays, HostCalls) {
          },
          "done " + rendered},
     };
-    std::string const failed[] = {"out of memory unchanged", "out of memory",
-                                  "out of memory <null>"};
+    std::vector<std::string> const failed = {"out of memory unchanged", "out of memory",
+                                             "out of memory <null>"};
     for (HostCase const& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(c.call(), c.whole);
-        std::size_t const failures = forEachAllocationFailure([&] {
-            std::string result;
-            try {
-                result = withCxxFailures(c.call);
-            } catch (std::bad_alloc const&) {
-                EXPECT_TRUE(ut::fault::fired());
-                return;
-            }
-            if (ut::fault::fired()) {
-                EXPECT_NE(std::find(std::begin(failed), std::end(failed), result), std::end(failed))
-                    << result;
-            } else {
-                EXPECT_EQ(result, c.whole);
-            }
-        });
-        EXPECT_GT(failures, 0u);
+        expectResultOrFailure(c.call, c.whole, failed);
     }
     in::destroyWorkspace(ws);
 }

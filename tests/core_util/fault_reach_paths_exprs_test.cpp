@@ -9,18 +9,16 @@
 #include "px_utility/core_util/top_level_expr.hpp"
 
 #include "support/block_path_peer.hpp"
-#include "support/fault_injection.hpp"
+#include "support/fault_reach.hpp"
 
 #include "pxsv/diagnostic.hpp"
 #include "pxsv/ustring.hpp"
 #include "ut/ut_alloc.hpp"
-#include "ut/ut_fault.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -28,8 +26,7 @@ namespace {
 
 using pxu::BlockPathUtil;
 using pxu::PlexaVersion;
-using pxu::testing::forEachAllocationFailure;
-using pxu::testing::withCxxFailures;
+using pxu::testing::expectResultOrFailure;
 using Peer = pxu::BlockPathUtilPeer;
 
 constexpr char kOutOfMemory[] = "out of memory";
@@ -68,27 +65,16 @@ struct Case {
 };
 
 // Each call once per allocation it makes: when the failure fired, std::bad_alloc or c.failed;
-// otherwise the whole result.
+// otherwise the whole result (also without any failure armed).
 void walk(Case const* begin, Case const* end) {
     for (Case const* c = begin; c != end; ++c) {
         SCOPED_TRACE(c->what);
         ASSERT_EQ(c->call(), c->whole);
-        std::string const expected = c->whole;
-        std::size_t const failures = forEachAllocationFailure([&] {
-            std::string result;
-            try {
-                result = withCxxFailures(c->call);
-            } catch (std::bad_alloc const&) {
-                EXPECT_TRUE(ut::fault::fired());
-                return;
-            }
-            if (ut::fault::fired()) {
-                EXPECT_EQ(result, c->failed == nullptr ? "<a failure value>" : c->failed);
-            } else {
-                EXPECT_EQ(result, expected);
-            }
-        });
-        EXPECT_GT(failures, 0u);
+        std::vector<std::string> failed;
+        if (c->failed != nullptr) {
+            failed.emplace_back(c->failed);
+        }
+        expectResultOrFailure(c->call, std::string(c->whole), failed);
     }
 }
 

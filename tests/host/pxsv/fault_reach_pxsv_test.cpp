@@ -50,18 +50,8 @@ std::string textOf(pxsvDiagnosticImpl const* d) {
 // copy (the text of a copied exception's diagnostic) once per allocation it makes:
 // std::bad_alloc or the out-of-memory diagnostic when a failure fired, else the original text.
 void expectCopyOrOutOfMemory(std::function<std::string()> const& copy) {
-    std::string const whole = std::string(kId) + ": " + kMessage + "\n";
-    std::size_t const failures = forEachAllocationFailure([&] {
-        std::string text;
-        try {
-            text = withCxxFailures(copy);
-        } catch (std::bad_alloc const&) {
-            EXPECT_TRUE(ut::fault::fired());
-            return;
-        }
-        EXPECT_EQ(text, ut::fault::fired() ? "out of memory" : whole);
-    });
-    EXPECT_GT(failures, 0u);
+    pxu::testing::expectResultOrFailure(copy, std::string(kId) + ": " + kMessage + "\n",
+                                        {std::string("out of memory")});
 }
 
 struct Case {
