@@ -183,3 +183,17 @@ PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec& rec, vxArray_tag const* 
                                          pxu::ChecksumObserver& observer);
 PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec& rec, UDInterface* object,
                                          PxUDDChecksumMode mode, pxu::ChecksumObserver& observer);
+// As pxChecksumRec::addToChecksum for one double, narrow text, wide text, block of count bytes
+// or checksum value, reporting the one item fed to observer (kDouble, kText, kWideText, kBytes
+// with no role, kValue; size 0 where nothing is fed). The record's own members write the bytes,
+// so the item reported and the digest agree. An observer that throws leaves the item fed.
+PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec& rec, double value,
+                                         pxu::ChecksumObserver& observer);
+PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec& rec, char const* text,
+                                         pxu::ChecksumObserver& observer);
+PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec& rec, wchar_t const* text,
+                                         pxu::ChecksumObserver& observer);
+PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec& rec, void const* bytes, std::size_t count,
+                                         pxu::ChecksumObserver& observer);
+PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec& rec, pxChecksumValue const& value,
+                                         pxu::ChecksumObserver& observer);

@@ -183,6 +183,15 @@ void ChecksumFeeder::block(void const* bytes, std::size_t size, char const* role
     }
 }
 
+void ChecksumFeeder::value(pxChecksumValue const& value) {
+    rec_.addToChecksum(value);
+    if (observer_ != nullptr) {
+        ChecksumItem item = itemOf(ChecksumItemKind::kValue, sizeof value.word);
+        item.bytes = value.word;
+        observer_->onItem(item);
+    }
+}
+
 ChecksumWalk::KcosValueFrame::~KcosValueFrame() {
     vxDestroyArray(array_);
     if (value_ != nullptr) {
@@ -593,4 +602,28 @@ void pxuAddToChecksumObserved(pxChecksumRec& rec, vxArray_tag const* array,
                               pxu::ChecksumObserver& observer) {
     pxu::ChecksumVisitedSet visited(&observer);
     rec.addToChecksum(array, visited);
+}
+
+void pxuAddToChecksumObserved(pxChecksumRec& rec, double value, pxu::ChecksumObserver& observer) {
+    pxu::detail::ChecksumFeeder(rec, &observer).number(value);
+}
+
+void pxuAddToChecksumObserved(pxChecksumRec& rec, char const* text,
+                              pxu::ChecksumObserver& observer) {
+    pxu::detail::ChecksumFeeder(rec, &observer).text(text);
+}
+
+void pxuAddToChecksumObserved(pxChecksumRec& rec, wchar_t const* text,
+                              pxu::ChecksumObserver& observer) {
+    pxu::detail::ChecksumFeeder(rec, &observer).wideText(text);
+}
+
+void pxuAddToChecksumObserved(pxChecksumRec& rec, void const* bytes, std::size_t count,
+                              pxu::ChecksumObserver& observer) {
+    pxu::detail::ChecksumFeeder(rec, &observer).block(bytes, count, nullptr);
+}
+
+void pxuAddToChecksumObserved(pxChecksumRec& rec, pxChecksumValue const& value,
+                              pxu::ChecksumObserver& observer) {
+    pxu::detail::ChecksumFeeder(rec, &observer).value(value);
 }

@@ -50,6 +50,7 @@ public:
     void text(char const* text);
     void wideText(wchar_t const* text);
     void block(void const* bytes, std::size_t size, char const* role);
+    void value(pxChecksumValue const& value);
 
     pxChecksumRec& record() const noexcept { return rec_; }
 
