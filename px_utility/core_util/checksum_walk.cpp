@@ -391,8 +391,8 @@ bool ChecksumWalk::stepKcosArray(KcosArrayFrame& frame) {
                 feed_.text(cls->getEnumerationElementName(array, j));
             }
         }
-        auto visitor = std::make_unique<KcosChecksumVisitor>(&feed_.record(), element, &visited_);
-        visitor->walk_ = this;
+        // The attaching constructor is the visitor's own, open to the walk alone.
+        std::unique_ptr<KcosChecksumVisitor> visitor(new KcosChecksumVisitor(element, *this));
         cls->visitProperties(*visitor);
         kcos::COSIterator instance(element.get());
         while (instance.hasMoreElements()) {

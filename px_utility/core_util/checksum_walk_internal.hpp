@@ -187,13 +187,13 @@ private:
     void enterKcosArray(vxArray const* a);
     // Decides on the next element of a kcos array frame; true when it opened a frame.
     bool stepKcosArray(KcosArrayFrame& frame);
-    // Feeds one kcos property's name and type and enters its value: may open a value frame
-    // (and frames above it).
+    // Feeds one kcos property's name and type (when it takes part) and enters its value: may open a
+    // value frame (and frames above it).
     void enterKcosProperty(kcos::COSInterface* object, kcos::COSInterface* property);
     // Opens a frame for the properties of a UDD object not visited yet (null: nothing).
     void enterUddObject(UDInterface* object, UDDatabaseClient* client, PxUDDChecksumMode mode);
-    // Feeds one UDD property's name and type and enters its value: may open a value frame (and
-    // frames above it).
+    // Feeds one UDD property's name and type (when it takes part) and enters its value: may open a
+    // value frame (and frames above it).
     void enterUddProperty(UDInterface* object, UDDatabaseClient* client, UDPropInfo* info,
                           PxUDDChecksumMode mode);
     // run(base), turning a UDD exception (Exception*) into the host exception when a UDD entry
@@ -201,8 +201,6 @@ private:
     void runConvertingUddExceptions(std::size_t base);
     void run(std::size_t base);
     void popTo(std::size_t size) noexcept;
-
-    friend class pxu::KcosChecksumVisitor;
 
     ChecksumFeeder feed_;
     ChecksumVisitedSet& visited_;
