@@ -165,7 +165,13 @@ private:
     friend PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec&, UDInterface*, PxUDDChecksumMode,
                                                     pxu::ChecksumObserver&);
 
-    // The workers of one traversal; every one folds into this record with the given set.
+    // Entries into one traversal at each of its steps, folding into this record with the
+    // caller's visited set (shared across calls, so each object still folds once). The two
+    // addToChecksum forms serve the public and the observed entry points. Nothing in the
+    // library calls addKcosObjectToChecksum (a kcos array), addUDDObjToChecksumRecursive (a UDD
+    // object under a given client) or addUDDPropToChecksumRecursive (one UDD property): they
+    // are members of the accumulator's declared interface, kept so that the class keeps it, and
+    // the tests reach them through pxChecksumRecPeer to check each step on its own.
     void addToChecksum(vxArray_tag const* array, pxu::ChecksumVisitedSet& visited);
     void addKcosObjectToChecksum(vxArray_tag const* array, pxu::ChecksumVisitedSet& visited);
     void addToChecksum(UDInterface* object, PxUDDChecksumMode mode,
