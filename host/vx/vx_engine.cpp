@@ -30,7 +30,7 @@ struct RecordGuard {
 
 } // namespace
 
-// ---- helpers shared by the engine's files
+// ---- helpers shared by the vx files
 
 namespace vx::detail {
 
