@@ -3,7 +3,8 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 
-.PHONY: deps demo test test-dev test-asan test-tsan test-clang bench fuzz format format-check install clean
+.PHONY: deps demo test test-dev test-asan test-tsan test-clang bench bench-check fuzz format format-check \
+	install package docs abi-baseline clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -44,6 +45,13 @@ bench: deps
 	cmake --build --preset release -j $(JOBS)
 	bash bench/run.sh build/release/bench
 
+# Every bound in bench/bounds.tsv against the benchmarks of the release build, one line per
+# bound; fails when any does. Timings on a shared machine are noisy: not part of .ci/run.
+bench-check: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	bash bench/check.sh build/release/bench
+
 fuzz: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
@@ -59,6 +67,23 @@ install: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	cmake --install build/release --prefix $(or $(PREFIX),build/install)
+
+# The Debian package (build/release/px-utility_<version>_<arch>.deb) from the release build.
+package: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	cd build/release && cpack -G DEB
+
+# The API reference (build/release/docs/html/index.html); fails on any Doxygen warning.
+docs: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release --target docs
+
+# Rewrites the ABI baseline (abi/libpx_utility.abi) from the release build of the library.
+abi-baseline: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target px_utility
+	bash scripts/abi.sh baseline build/release
 
 clean:
 	rm -rf build

@@ -41,7 +41,7 @@ void foldAgainstMd5(benchmark::State& state, vxArray const* a, ByteStream const&
 }
 
 // A 1-by-n cell of double scalars: 12 bytes per slot (identifier and value) plus the cell's
-// identifier. Target ratio <= 2 at 10^6 slots; 10^4 slots stay in the caches.
+// identifier. 10^4 slots stay in the caches; the bound at 10^6 is in bench/bounds.tsv.
 void BM_FoldCellOfScalars(benchmark::State& state) {
     auto const kSlots = static_cast<std::size_t>(state.range(0));
     std::vector<double> const values = pxu::bench::randomDoubles(kSlots, 5);
@@ -61,7 +61,7 @@ BENCHMARK(BM_FoldCellOfScalars)
     ->UseRealTime();
 
 // A structure of 1000 fields and n / 1000 elements, every slot an int32 scalar (fed as a
-// double). Target ratio <= 2 at 10^6 slots.
+// double). The bound at 10^6 slots is in bench/bounds.tsv.
 void BM_FoldStructOfScalars(benchmark::State& state) {
     auto const kSlots = static_cast<std::size_t>(state.range(0));
     std::size_t const fields = 1000;

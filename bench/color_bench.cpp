@@ -52,11 +52,14 @@ template <class Op, class Ref> void measure(benchmark::State& state, Op&& op, Re
 
 // pxuStringToColor on bracket text, the colour already cached (as colours in use are), and its
 // release; reference: strtod on the three numbers of the same text. Reports the C++
-// allocations per conversion (the matcher's state and the result's node are reused).
+// allocations per conversion (none once the colour is cached: the text is read in place).
+// Texts /3 and /4 end in 1000 and 100000 blanks: the text is read once, so the time grows with
+// its length and no more.
 void BM_BracketText(benchmark::State& state) {
-    static char const* const texts[] = {"[0.2, 0.4, 0.6]", "[0.100000, 0.200000, 0.300000]",
-                                        " [ .5;.25;.125 ] "};
-    char const* const text = texts[state.range(0)];
+    static std::string const texts[] = {
+        "[0.2, 0.4, 0.6]", "[0.100000, 0.200000, 0.300000]", " [ .5;.25;.125 ] ",
+        "[0.2, 0.4, 0.6]" + std::string(1000, ' '), "[0.2, 0.4, 0.6]" + std::string(100000, ' ')};
+    char const* const text = texts[state.range(0)].c_str();
     PXColor* held = pxuStringToColor(text, false);
     std::size_t const allocationsBefore = gAllocations.load();
     measure(
@@ -81,7 +84,7 @@ void BM_BracketText(benchmark::State& state) {
                                       (static_cast<double>(state.iterations()) * kBatch);
     pxuReleaseColor(held);
 }
-BENCHMARK(BM_BracketText)->DenseRange(0, 2);
+BENCHMARK(BM_BracketText)->DenseRange(0, 4);
 
 // A standard name lookup (pxuGetStandardColorPtr by name) against the lookup of "red": the
 // same time for every name, either letter case, and texts of any length that are no name.

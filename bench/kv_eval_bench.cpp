@@ -91,6 +91,31 @@ void BM_InterpreterAgainstLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_InterpreterAgainstLookup)->Arg(1)->Arg(1000);
 
+// "u.f.f...f" (n fields) with u no variable, which fails as an undefined name after the dotted
+// function names are tried, against "s.f.f...f" with s a variable, which fails at its first
+// field. Both are linear in n: the ratio stays flat as n grows.
+void BM_UndefinedDottedChainAgainstVariable(benchmark::State& state) {
+    Workspace w(1);
+    std::string fields;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        fields += ".f";
+    }
+    std::string const undefinedChain = "u" + fields;
+    std::string const variableChain = "x" + fields;
+    auto fail = [&](std::string const& text) {
+        pxsvDiagnosticImpl* const d =
+            pxInEvalExpInDesiredWS_NoThrow(text.c_str(), w.ws, 0, nullptr);
+        if (d == nullptr) {
+            std::abort();
+        }
+        pxsvDiscardDiagnostic(d);
+    };
+    timePerUnit(
+        state, 1, [&] { fail(undefinedChain); }, [&] { fail(variableChain); }, "undefined_ns",
+        "variable_ns", "ratio_undefined_to_variable");
+}
+BENCHMARK(BM_UndefinedDottedChainAgainstVariable)->Arg(1000)->Arg(100000);
+
 // "x + y" on doubles, per element. Reference: a new host array filled by a plain loop.
 void BM_AddDoubles(benchmark::State& state) {
     auto const n = static_cast<std::size_t>(state.range(0));

@@ -1,5 +1,6 @@
 # Install rules: both libraries, every public header (generated ones included), the CMake package
-# (px_utility::px_utility, px_utility::korva_host) and a pkg-config file.
+# (px_utility::px_utility, px_utility::korva_host), a pkg-config file, the licence and the
+# release notes; then the API reference target and the Debian package.
 include(CMakePackageConfigHelpers)
 
 install(TARGETS korva_host px_utility EXPORT px_utilityTargets
@@ -22,5 +23,14 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/px_utilityConfigVersion.c
 install(FILES ${PROJECT_BINARY_DIR}/px_utilityConfig.cmake
   ${PROJECT_BINARY_DIR}/px_utilityConfigVersion.cmake DESTINATION ${PXU_CMAKE_DIR})
 
+set(PXU_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+file(RELATIVE_PATH PXU_PC_TO_PREFIX /${PXU_PC_DIR} /)
+string(REGEX REPLACE "/$" "" PXU_PC_TO_PREFIX "${PXU_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/px_utility.pc.in ${PROJECT_BINARY_DIR}/px_utility.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/px_utility.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/px_utility.pc DESTINATION ${PXU_PC_DIR})
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+include(${PROJECT_SOURCE_DIR}/cmake/PxuDocs.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/PxuPackage.cmake)

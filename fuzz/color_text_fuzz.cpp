@@ -1,6 +1,7 @@
 // Fuzzes colour text: a text is a colour exactly when the bracket pattern, matched directly,
-// gives one (or it is a standard name), with the same components in [0, 1]; any colour written
-// as text reads back as a colour within the six written decimals.
+// gives one (or it is a standard name), with the same components in [0, 1], on every text the
+// pattern answers for (its matcher gives up on some long ones); any colour written as text reads
+// back as a colour within the six written decimals.
 #include "fuzz_check.hpp"
 
 #include "px_utility/core_util/standard_colors.hpp"
@@ -15,6 +16,7 @@
 
 namespace {
 
+using pxu::testing::Defined;
 using pxu::testing::definedBracketColor;
 using pxu_fuzz::check;
 
@@ -28,11 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     PXColor* color = pxuStringToColor(c, false);
     if (pxuStandardColorIndexOfName(c) >= 0) {
         check(color != nullptr && color->getColorPtr() == pxuGetStandardColorPtr(c));
-    } else if (seen.size() <= 512) {
+    } else {
         Color_tag rgb{};
-        bool const defined = definedBracketColor(seen, rgb);
-        check(defined == (color != nullptr));
-        if (defined) {
+        Defined const defined = definedBracketColor(seen, rgb);
+        if (defined != Defined::unknown) {
+            check((defined == Defined::colour) == (color != nullptr));
+        }
+        if (defined == Defined::colour) {
             Color_tag const* got = color->getColorPtr();
             check(got->red == rgb.red && got->green == rgb.green && got->blue == rgb.blue);
         }
@@ -52,10 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             PXColor* back = pxuStringToColor(written.c_str(), false);
             check(back != nullptr);
             if (!byBytes) {
+                // Six decimals are within half a millionth, plus the rounding of the doubles
+                // (0.0800005 is written 0.080001, a little more than 5e-7 away).
+                double const within = 5e-7 + 1e-15;
                 Color_tag const* b = back->getColorPtr();
-                check(std::fabs(b->red - got->red) <= 5e-7 &&
-                      std::fabs(b->green - got->green) <= 5e-7 &&
-                      std::fabs(b->blue - got->blue) <= 5e-7);
+                check(std::fabs(b->red - got->red) <= within &&
+                      std::fabs(b->green - got->green) <= within &&
+                      std::fabs(b->blue - got->blue) <= within);
             }
             pxuReleaseColor(back);
         }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing, fuzzing and benchmarking need.
+# Installs the Debian packages that building, testing, fuzzing, benchmarking, the API reference,
+# the ABI check and the Debian package need.
 # Idempotent: packages already present are left alone; apt-get update runs at most once.
 set -euo pipefail
 
@@ -9,6 +10,7 @@ packages=(
   libboost-dev libboost-log1.74-dev libboost-regex1.74-dev libboost-stacktrace1.74-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libxxhash-dev libssl-dev
+  doxygen abigail-tools python3 dpkg-dev jq
 )
 
 missing=()

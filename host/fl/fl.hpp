@@ -1,4 +1,5 @@
-// fl: the foundation library (exceptions, diagnostic logger, filesystem, i18n, stack traces).
+/// fl: the foundation library (exceptions, diagnostic logger, filesystem, i18n, stack traces).
+/// @file
 #pragma once
 
 #include "fl/except.hpp"

@@ -1,4 +1,5 @@
-// fl diagnostic logger: named loggers with a mask of bit-valued levels and scope indentation.
+/// fl diagnostic logger: named loggers with a mask of bit-valued levels and scope indentation.
+/// @file
 #pragma once
 
 #include <atomic>
@@ -13,8 +14,8 @@
 
 namespace fl::log {
 
-// Levels are bit values. A logger writes a line at a level when its mask, the level and
-// all_levels ANDed together are not zero.
+/// Levels are bit values. A logger writes a line at a level when its mask, the level and
+/// all_levels ANDed together are not zero.
 inline constexpr unsigned level_error = 1;
 inline constexpr unsigned level_warning = 2;
 inline constexpr unsigned level_info = 4;
@@ -26,17 +27,17 @@ inline constexpr unsigned level_trace = 128;
 inline constexpr unsigned level_verbose = 256;
 inline constexpr unsigned all_levels = 0x7FFF;
 
-// One written line: the logger's name, the level and the text (UTF-8, indentation included).
+/// One written line: the logger's name, the level and the text (UTF-8, indentation included).
 struct line {
     std::string logger;
     unsigned level;
     std::string text;
 };
 
-// A named logger. Lines go through the Boost.Log core to the host's line sink (see below).
-// The mask starts as set for the logger's name with set_level_mask(name, mask), else 0 (quiet).
-// Texts of wchar_t loggers are UTF-16 and written as UTF-8. Mask tests are thread-safe; the
-// indentation is the logger's own, shared by all threads that use it.
+/// A named logger. Lines go through the Boost.Log core to the host's line sink (see below).
+/// The mask starts as set for the logger's name with set_level_mask(name, mask), else 0 (quiet).
+/// Texts of wchar_t loggers are UTF-16 and written as UTF-8. Mask tests are thread-safe; the
+/// indentation is the logger's own, shared by all threads that use it.
 template <class CharT> class basic_diagnostic_logger {
 public:
     using char_type = CharT;
@@ -53,10 +54,10 @@ public:
     void set_level_mask(unsigned mask) noexcept { mask_.store(mask, std::memory_order_relaxed); }
     bool enabled(unsigned level) const noexcept { return (level_mask() & level & all_levels) != 0; }
 
-    // Writes text at level when the level is enabled, after two blanks per indentation step.
-    // Throws std::bad_alloc when memory is exhausted.
+    /// Writes text at level when the level is enabled, after two blanks per indentation step.
+    /// Throws std::bad_alloc when memory is exhausted.
     void log(unsigned level, string_view_type text);
-    // Streams the values into one line (truth values as "true"/"false") when level is enabled.
+    /// Streams the values into one line (truth values as "true"/"false") when level is enabled.
     template <class... Values> void write(unsigned level, Values const&... values) {
         if (!enabled(level)) {
             return;
@@ -67,7 +68,7 @@ public:
         log(level, stream.str());
     }
 
-    // Indentation steps; unindent at zero does nothing.
+    /// Indentation steps; unindent at zero does nothing.
     std::size_t indentation() const noexcept { return depth_.load(std::memory_order_relaxed); }
     void indent() noexcept { depth_.fetch_add(1, std::memory_order_relaxed); }
     void unindent() noexcept;
@@ -83,7 +84,7 @@ private:
 using diagnostic_logger = basic_diagnostic_logger<char>;
 using wdiagnostic_logger = basic_diagnostic_logger<wchar_t>;
 
-// Indents the lines of a logger by one step while it lives.
+/// Indents the lines of a logger by one step while it lives.
 template <class CharT> class basic_indent_scope {
 public:
     explicit basic_indent_scope(basic_diagnostic_logger<CharT>& logger) : logger_(logger) {
@@ -97,10 +98,10 @@ private:
     basic_diagnostic_logger<CharT>& logger_;
 };
 
-// A traced scope. On entry, when entry_level is enabled, writes the signature at entry_level
-// and indents by one step. On exit, removes that step and, when exit_level is enabled, writes
-// the signature at exit_level, followed by " [throw]" when the scope is left by an exception.
-// A failure to write the exit line is swallowed (destructors do not throw).
+/// A traced scope. On entry, when entry_level is enabled, writes the signature at entry_level
+/// and indents by one step. On exit, removes that step and, when exit_level is enabled, writes
+/// the signature at exit_level, followed by " [throw]" when the scope is left by an exception.
+/// A failure to write the exit line is swallowed (destructors do not throw).
 template <class CharT> class basic_trace_scope {
 public:
     basic_trace_scope(basic_diagnostic_logger<CharT>& logger,
@@ -150,16 +151,16 @@ private:
 using indent_scope = basic_indent_scope<char>;
 using trace_scope = basic_trace_scope<char>;
 
-// Sets the mask of every live logger with this name and of those created later.
+/// Sets the mask of every live logger with this name and of those created later.
 void set_level_mask(std::string const& logger_name, unsigned mask);
 
-// Receives every written line. The default sink writes "<logger>: <text>" lines to stderr.
+/// Receives every written line. The default sink writes "<logger>: <text>" lines to stderr.
 using line_sink = std::function<void(line const&)>;
-// Replaces the sink and returns the previous one; an empty function restores the default.
+/// Replaces the sink and returns the previous one; an empty function restores the default.
 line_sink set_line_sink(line_sink sink);
 
-// While capturing, written lines are kept in memory (and not passed to the sink) for tests.
-// set_capture returns the previous setting.
+/// While capturing, written lines are kept in memory (and not passed to the sink) for tests.
+/// set_capture returns the previous setting.
 bool set_capture(bool on);
 std::vector<line> captured_lines();
 void clear_captured_lines();

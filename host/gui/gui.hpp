@@ -1,4 +1,5 @@
-// gui: the GUI library pieces (colours, string lists, graphics objects).
+/// gui: the GUI library pieces (colours, string lists, graphics objects).
+/// @file
 #pragma once
 
 #include "gui/gui_color.hpp"

@@ -1,4 +1,5 @@
-// gui objects: graphics records behind numeric handles, and the Plexa objects that hold them.
+/// gui objects: graphics records behind numeric handles, and the Plexa objects that hold them.
+/// @file
 #pragma once
 
 #include <cstddef>
@@ -30,14 +31,14 @@ inline constexpr bool isPlexaType(int type) noexcept {
 }
 } // namespace gui
 
-// The record behind handle, or null when no live object has that handle (0, negative, NaN or
-// non-integral handles included).
+/// The record behind handle, or null when no live object has that handle (0, negative, NaN or
+/// non-integral handles included).
 void* handle2pointer(double handle) noexcept;
-// The object type of a record from handle2pointer; -1 for null.
+/// The object type of a record from handle2pointer; -1 for null.
 int get_any_object_type(void const* record) noexcept;
 
-// Base of Plexa's graphical objects: owns the object's record and handle for its life. Made
-// only through subclasses.
+/// Base of Plexa's graphical objects: owns the object's record and handle for its life. Made
+/// only through subclasses.
 class PXSVVNObjectBase {
 public:
     PXSVVNObjectBase(PXSVVNObjectBase const&) = delete;
@@ -49,8 +50,8 @@ public:
     gxObjectRecord* graphicsRecord() noexcept { return &record_; }
 
 protected:
-    // type must be from 5 to 14 (std::invalid_argument otherwise); std::bad_alloc when the
-    // handle table cannot grow.
+    /// type must be from 5 to 14 (std::invalid_argument otherwise); std::bad_alloc when the
+    /// handle table cannot grow.
     explicit PXSVVNObjectBase(int type);
 
 private:
@@ -59,8 +60,8 @@ private:
 
 namespace gui {
 
-// A plain graphics object (type 0 to 4 or 15 and above, else std::invalid_argument) with its
-// handle while it lives. std::bad_alloc when the handle table cannot grow.
+/// A plain graphics object (type 0 to 4 or 15 and above, else std::invalid_argument) with its
+/// handle while it lives. std::bad_alloc when the handle table cannot grow.
 class GraphicsObject {
 public:
     explicit GraphicsObject(int type);
@@ -75,13 +76,13 @@ private:
     gxObjectRecord record_;
 };
 
-// A Plexa object of the given type (5 to 14) and nothing else, for tests and tools.
+/// A Plexa object of the given type (5 to 14) and nothing else, for tests and tools.
 class PlexaObject : public PXSVVNObjectBase {
 public:
     explicit PlexaObject(int type) : PXSVVNObjectBase(type) {}
 };
 
-// Graphics objects alive now (both kinds).
+/// Graphics objects alive now (both kinds).
 std::size_t liveObjectCount() noexcept;
 
 } // namespace gui

@@ -1,4 +1,5 @@
-// in: the interpreter's workspaces, call stack and expression evaluation.
+/// in: the interpreter's workspaces, call stack and expression evaluation.
+/// @file
 #pragma once
 
 #include "in/in_eval.hpp"

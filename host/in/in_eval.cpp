@@ -342,6 +342,15 @@ private:
         return name;
     }
 
+    // The dispatcher, or null when none could be made (nothing is registered then).
+    static Kdispatcher const* dispatcherIfAny() noexcept {
+        try {
+            return &Kdispatcher::getDispatcher();
+        } catch (...) {
+            return nullptr;
+        }
+    }
+
     Values evalReference(Node const* n, int nargout) {
         Node const* base = nullptr;
         std::vector<Node const*> const steps = stepsOf(n, base);
@@ -361,13 +370,19 @@ private:
                     function = name;
                     used = 0;
                 }
+                // Extended only while some registered name starts with it, so a long chain of
+                // fields costs its length once, not once per field.
+                Kdispatcher const* const dispatcher = dispatcherIfAny();
                 std::string dotted = name;
-                for (std::size_t k = 0;
-                     k < steps.size() && steps[k]->nonterminal_code() == kps::nt_field_reference;
+                for (std::size_t k = 0; dispatcher != nullptr && k < steps.size() &&
+                                        steps[k]->nonterminal_code() == kps::nt_field_reference;
                      ++k) {
                     dotted += '.';
                     dotted += tokenName(steps[k]->child(2));
-                    if (kdDoesKorvaFcnOfTypeExist(dotted.c_str(), kdAnyFunction)) {
+                    if (!dispatcher->hasNameStartingWith(dotted)) {
+                        break;
+                    }
+                    if (dispatcher->find(std::string_view(dotted)) != nullptr) {
                         function = dotted;
                         used = k + 1;
                     }

@@ -1,4 +1,5 @@
-// kcos: the host's class system (names, objects, classes, types, kcos arrays).
+/// kcos: the host's class system (names, objects, classes, types, kcos arrays).
+/// @file
 #pragma once
 
 #include "kcos/kcos_array.hpp"

@@ -1,4 +1,5 @@
-// kcos arrays: host arrays of kcos objects (opaque class 17) and their element access.
+/// kcos arrays: host arrays of kcos objects (opaque class 17) and their element access.
+/// @file
 #pragma once
 
 #include "kcos/kcos_class.hpp"
@@ -22,23 +23,23 @@
 // "korva:kcos:UnknownClass" for a class name nothing defined, "korva:kcos:WrongClass" for an
 // object of another class; std::bad_alloc when memory is exhausted (nothing left behind).
 
-// Whether a is a kcos array. Never throws.
+/// Whether a is a kcos array. Never throws.
 bool omIsKCOS(vxArray const* a) noexcept;
-// The class of a kcos array; null for any other array. Never throws.
+/// The class of a kcos array; null for any other array. Never throws.
 kcos::COSClass const* omGetKCOSClass(vxArray const* a) noexcept;
-// The object in slot index (null for an empty slot), with a reference of its own.
+/// The object in slot index (null for an empty slot), with a reference of its own.
 kcos::COSInterfacePtr omGetArrayElement(vxArray const* a, std::size_t index);
-// Puts element (null: empties the slot) into slot index; the table keeps a reference, the
-// one it held before is released.
+/// Puts element (null: empties the slot) into slot index; the table keeps a reference, the
+/// one it held before is released.
 void omSetArrayElement(vxArray* a, std::size_t index, kcos::COSInterfacePtr const& element);
-// A new m-by-n (or N-dimensional) kcos array of class className with every slot empty
-// (create-family rules of vx_array.hpp: the caller owns it).
+/// A new m-by-n (or N-dimensional) kcos array of class className with every slot empty
+/// (create-family rules of vx_array.hpp: the caller owns it).
 vxArray* omCreateKCOSMatrix(std::size_t m, std::size_t n, kcos::COSNameID const& className);
 vxArray* omCreateKCOSArray(std::size_t ndim, std::size_t const* dims,
                            kcos::COSNameID const& className);
-// The number of slots of a's element table.
+/// The number of slots of a's element table.
 std::size_t omGetNumberOfElementsInUnderlyingArray(vxArray const* a);
-// The external form of a kcos array: a new kcos array (the caller owns it) of the same class
-// and extents over an element table of its own holding the same objects, so later changes of
-// a's slots do not reach it.
+/// The external form of a kcos array: a new kcos array (the caller owns it) of the same class
+/// and extents over an element table of its own holding the same objects, so later changes of
+/// a's slots do not reach it.
 vxArray* kcosConvertArrayToExternal(vxArray const* a);

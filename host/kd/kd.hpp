@@ -1,4 +1,5 @@
-// kd: the function dispatcher and the host's built-in functions.
+/// kd: the function dispatcher and the host's built-in functions.
+/// @file
 #pragma once
 
 #include "kd/kd_builtins.hpp"

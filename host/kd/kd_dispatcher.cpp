@@ -224,8 +224,19 @@ kdKorvaFunction const* Kdispatcher::find(char const* name) const noexcept {
     if (name == nullptr) {
         return nullptr;
     }
-    auto it = functions_.find(std::string_view(name));
+    return find(std::string_view(name));
+}
+
+kdKorvaFunction const* Kdispatcher::find(std::string_view name) const noexcept {
+    ++lookups_;
+    auto it = functions_.find(name);
     return it != functions_.end() ? it->second.get() : nullptr;
+}
+
+bool Kdispatcher::hasNameStartingWith(std::string_view prefix) const noexcept {
+    ++lookups_;
+    auto const it = functions_.lower_bound(prefix);
+    return it != functions_.end() && std::string_view(it->first).substr(0, prefix.size()) == prefix;
 }
 
 pxsvDiagnosticImpl* Kdispatcher::call(int nlhs, vxArray** plhs, int nrhs,

@@ -1,4 +1,5 @@
-// kd dispatcher: the registry of Korva-callable functions and the calls that run them.
+/// kd dispatcher: the registry of Korva-callable functions and the calls that run them.
+/// @file
 #pragma once
 
 #include "pxsv/diagnostic.hpp"
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // How a function runs
 // -------------------
@@ -36,30 +38,30 @@ namespace kd {
 class ScopedFunction;
 }
 
-// Kinds of function, as kdDoesKorvaFcnOfTypeExist is asked about them.
+/// Kinds of function, as kdDoesKorvaFcnOfTypeExist is asked about them.
 enum kdFunctionType : int {
-    kdAnyFunction = 0,       // a query for any kind
-    kdBuiltinFunction = 1,   // registered without a file
-    kdKorvaFileFunction = 2, // registered with a file: a Korva-level function
+    kdAnyFunction = 0,       ///< a query for any kind
+    kdBuiltinFunction = 1,   ///< registered without a file
+    kdKorvaFileFunction = 2, ///< registered with a file: a Korva-level function
 };
 
-// Call flags of kdDoKorvaFcnCall.
+/// Call flags of kdDoKorvaFcnCall.
 enum kdCallFlags : int {
     kdCallDefault = 0,
-    // Every requested output must be assigned; otherwise the call fails with
-    // "korva:kd:OutputNotAssigned" (without it an unassigned output stays null).
+    /// Every requested output must be assigned; otherwise the call fails with
+    /// "korva:kd:OutputNotAssigned" (without it an unassigned output stays null).
     kdCallCheckOutputs = 2,
 };
 
-// Deepest nesting of calls; a call beyond it fails with "korva:kd:RecursionLimit".
+/// Deepest nesting of calls; a call beyond it fails with "korva:kd:RecursionLimit".
 inline constexpr int kdMaxRecursionDepth = 256;
 
-// A function's body as C++ code.
+/// A function's body as C++ code.
 using kdFunction =
     std::function<void(int nlhs, vxArray* plhs[], int nrhs, vxArray const* const prhs[])>;
 
-// A function's implementation record. Virtual operations in declaration order: destructor,
-// call, functionType, hasFullPath (the fourth), fullPath.
+/// A function's implementation record. Virtual operations in declaration order: destructor,
+/// call, functionType, hasFullPath (the fourth), fullPath.
 class kdImplementation {
 public:
     kdImplementation() = default;
@@ -67,17 +69,17 @@ public:
     kdImplementation& operator=(kdImplementation const&) = delete;
     virtual ~kdImplementation();
 
-    // Runs the body with the rules above (the dispatcher has made the call scope).
+    /// Runs the body with the rules above (the dispatcher has made the call scope).
     virtual void call(int nlhs, vxArray* plhs[], int nrhs, vxArray const* const prhs[]) const = 0;
     virtual kdFunctionType functionType() const noexcept = 0;
-    // Whether the function lives in a file whose full path fullPath() gives.
+    /// Whether the function lives in a file whose full path fullPath() gives.
     virtual bool hasFullPath() const noexcept = 0;
-    // The file's full path (UTF-16), or the empty text; valid while the record lives.
+    /// The file's full path (UTF-16), or the empty text; valid while the record lives.
     virtual wchar_t const* fullPath() const noexcept = 0;
 };
 
-// The implementation of C++ functions: a kdFunction, with the file it stands for (UTF-16;
-// empty for a built-in function). Copying the body or the path may throw std::bad_alloc.
+/// The implementation of C++ functions: a kdFunction, with the file it stands for (UTF-16;
+/// empty for a built-in function). Copying the body or the path may throw std::bad_alloc.
 class kdNativeImplementation : public kdImplementation {
 public:
     kdNativeImplementation(kdFunction body, std::wstring filePath);
@@ -91,13 +93,13 @@ private:
     std::wstring filePath_;
 };
 
-// One registered function: its name and its implementation record. Owned by the dispatcher;
-// valid until the name is unregistered or registered again (a running call keeps it alive).
+/// One registered function: its name and its implementation record. Owned by the dispatcher;
+/// valid until the name is unregistered or registered again (a running call keeps it alive).
 class kdKorvaFunction {
 public:
     kdKorvaFunction(std::string name, std::unique_ptr<kdImplementation> implementation);
     std::string const& name() const noexcept { return name_; }
-    // The name's file as UTF-8 (empty for a built-in function), for stack frames.
+    /// The name's file as UTF-8 (empty for a built-in function), for stack frames.
     std::string const& fileUtf8() const noexcept { return fileUtf8_; }
     kdFunctionType type() const noexcept { return implementation_->functionType(); }
     kdImplementation const* getImplementation() const noexcept { return implementation_.get(); }
@@ -108,31 +110,37 @@ private:
     std::unique_ptr<kdImplementation> implementation_;
 };
 
-// The dispatcher: one per process, made on first use with the built-in functions "which",
-// "px" and "input" registered (kd_builtins.hpp). Korva's thread only.
+/// The dispatcher: one per process, made on first use with the built-in functions "which",
+/// "px" and "input" registered (kd_builtins.hpp). Korva's thread only.
 class Kdispatcher {
 public:
     static Kdispatcher& getDispatcher();
 
-    // Registers name (valid Korva names joined by '.', case-sensitive), replacing a function
-    // registered under it before. std::invalid_argument for a bad name or a null
-    // implementation; std::bad_alloc when memory is exhausted (nothing changed then).
+    /// Registers name (valid Korva names joined by '.', case-sensitive), replacing a function
+    /// registered under it before. std::invalid_argument for a bad name or a null
+    /// implementation; std::bad_alloc when memory is exhausted (nothing changed then).
     void registerFunction(std::string const& name, std::unique_ptr<kdImplementation> impl);
-    // A C++ body, built-in (empty filePath) or standing for the file filePath (UTF-16).
+    /// A C++ body, built-in (empty filePath) or standing for the file filePath (UTF-16).
     void registerFunction(std::string const& name, kdFunction body, std::wstring filePath = {});
-    // Removes name; false when it was not registered. Never throws.
+    /// Removes name; false when it was not registered. Never throws.
     bool unregisterFunction(std::string const& name) noexcept;
 
-    // The record registered under name, or null (see kdKorvaFunction for its lifetime).
+    /// The record registered under name, or null (see kdKorvaFunction for its lifetime).
     kdKorvaFunction const* find(char const* name) const noexcept;
-    // Runs the named function (see above; never throws). name null or not registered:
-    // "korva:kd:UndefinedFunction".
+    kdKorvaFunction const* find(std::string_view name) const noexcept;
+    /// Whether some registered name starts with prefix (or is prefix). Costs the length of the
+    /// registered names compared, not of prefix, so a caller growing a dotted name can stop.
+    bool hasNameStartingWith(std::string_view prefix) const noexcept;
+    /// Name lookups (find, hasNameStartingWith) since the process started, for tests.
+    std::size_t lookupCount() const noexcept { return lookups_; }
+    /// Runs the named function (see above; never throws). name null or not registered:
+    /// "korva:kd:UndefinedFunction".
     pxsvDiagnosticImpl* call(int nlhs, vxArray** plhs, int nrhs, vxArray const* const* prhs,
                              char const* name, int flags) noexcept;
 
-    // Calls run since the process started (every call, also failed ones).
+    /// Calls run since the process started (every call, also failed ones).
     std::size_t callCount() const noexcept { return calls_; }
-    // Calls running now.
+    /// Calls running now.
     int depth() const noexcept { return depth_; }
 
     Kdispatcher(Kdispatcher const&) = delete;
@@ -146,33 +154,34 @@ private:
     makeRecord(std::string const& name, std::unique_ptr<kdImplementation> impl);
     pxsvDiagnosticImpl* run(kdKorvaFunction const& record, int nlhs, vxArray** plhs, int nrhs,
                             vxArray const* const* prhs, int flags) noexcept;
-    // Puts record (may be null: removes) under name and returns what was there.
+    /// Puts record (may be null: removes) under name and returns what was there.
     std::shared_ptr<kdKorvaFunction const> exchange(std::string const& name,
                                                     std::shared_ptr<kdKorvaFunction const> record);
     std::map<std::string, std::shared_ptr<kdKorvaFunction const>, std::less<>> functions_;
     std::size_t calls_ = 0;
+    mutable std::size_t lookups_ = 0;
     int depth_ = 0;
 };
 
-// Calls the function a function handle names (vx_object.hpp); the flags are kdCallFlags (the
-// library passes kdCallCheckOutputs). A null handle: "korva:vx:InvalidArgument". Null on
-// success, else a diagnostic the caller owns. Never throws.
+/// Calls the function a function handle names (vx_object.hpp); the flags are kdCallFlags (the
+/// library passes kdCallCheckOutputs). A null handle: "korva:vx:InvalidArgument". Null on
+/// success, else a diagnostic the caller owns. Never throws.
 pxsvDiagnosticImpl* kdDoKorvaFcnCall(int nlhs, vxArray** plhs, int nrhs, vxArray const* const* prhs,
                                      Kfh_KORVA_fn const* handle, int flags);
-// The same by name.
+/// The same by name.
 pxsvDiagnosticImpl* kdDoKorvaFcnCall(int nlhs, vxArray** plhs, int nrhs, vxArray const* const* prhs,
                                      char const* name, int flags);
-// Whether a function of that kdFunctionType is registered under name (kdAnyFunction: of any
-// kind). A null name or an unknown type gives false. Never throws.
+/// Whether a function of that kdFunctionType is registered under name (kdAnyFunction: of any
+/// kind). A null name or an unknown type gives false. Never throws.
 bool kdDoesKorvaFcnOfTypeExist(char const* name, int type) noexcept;
-// The function registered under name, or null (null name too). Stays the dispatcher's.
+/// The function registered under name, or null (null name too). Stays the dispatcher's.
 kdKorvaFunction const* qa_kdAcquireKorvaFunction_helper(Kdispatcher& dispatcher,
                                                         char const* name) noexcept;
 
 namespace kd {
 
-// Registers a C++ function while it lives and then restores what was registered under the name
-// before (or removes the name). For tests. Throws as Kdispatcher::registerFunction.
+/// Registers a C++ function while it lives and then restores what was registered under the name
+/// before (or removes the name). For tests. Throws as Kdispatcher::registerFunction.
 class ScopedFunction {
 public:
     ScopedFunction(std::string name, kdFunction body, std::wstring filePath = {});

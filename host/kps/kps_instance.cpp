@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -16,9 +17,36 @@ struct hParser {
     utWarningManagerContext* warnings;
     bool failed;
     std::uint32_t error_position;
+    // The open instances, oldest first (kps::testing).
+    hParser* older;
+    hParser* newer;
 };
 
 namespace {
+
+std::mutex gOpenMutex;
+hParser* gNewestOpen = nullptr;
+
+void linkOpen(hParser* h) noexcept {
+    std::lock_guard<std::mutex> const lock(gOpenMutex);
+    h->older = gNewestOpen;
+    if (gNewestOpen != nullptr) {
+        gNewestOpen->newer = h;
+    }
+    gNewestOpen = h;
+}
+
+void unlinkOpen(hParser* h) noexcept {
+    std::lock_guard<std::mutex> const lock(gOpenMutex);
+    if (h->newer != nullptr) {
+        h->newer->older = h->older;
+    } else {
+        gNewestOpen = h->older;
+    }
+    if (h->older != nullptr) {
+        h->older->newer = h->newer;
+    }
+}
 
 constexpr std::uint32_t kMinWorkBuffer = 64;
 // When the message itself cannot be built, the work buffer gets this text.
@@ -95,13 +123,15 @@ hParser* kpsInitKorvaParser(ParserInfo* info, utMemoryContext* memory,
     if (p == nullptr) {
         return nullptr;
     }
-    auto* h = new (p) hParser{info, memory, warnings, false, 0};
+    auto* h = new (p) hParser{info, memory, warnings, false, 0, nullptr, nullptr};
     clearError(h);
+    linkOpen(h);
     return h;
 }
 
 void kpsTermKorvaParser(hParser* parser) {
     if (parser != nullptr) {
+        unlinkOpen(parser);
         void (*release)(void*) = parser->info->free_fcn;
         parser->~hParser();
         release(parser);
@@ -186,4 +216,13 @@ bool kpsNameTest(hParser* parser, char const* name) {
         return false;
     }
     return parser->info->name_test(parser, std::strlen(name), name);
+}
+
+hParser* kps::testing::newestOpenInstance() noexcept {
+    std::lock_guard<std::mutex> const lock(gOpenMutex);
+    return gNewestOpen;
+}
+
+ParserInfo* kps::testing::instanceInfo(hParser const* parser) noexcept {
+    return parser->info;
 }

@@ -1,12 +1,13 @@
-// kps lexer: splits expression text into the tokens of the expression grammar.
+/// kps lexer: splits expression text into the tokens of the expression grammar.
+/// @file
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// The tokens: X(code, enumerator, "literal"). A literal is the token's spelling, or a short
-// description for tokens without a fixed one. The line end's literal is a line feed. Codes 40
-// (identifier) and 72 (comment) are read by other components and must keep their values.
+/// The tokens: X(code, enumerator, "literal"). A literal is the token's spelling, or a short
+/// description for tokens without a fixed one. The line end's literal is a line feed. Codes 40
+/// (identifier) and 72 (comment) are read by other components and must keep their values.
 #define KPS_TOKENS(X)                                                                              \
     X(0, tok_end_of_input, "")                                                                     \
     X(1, tok_oror, "||")                                                                           \
@@ -64,43 +65,43 @@ namespace kps {
 enum TokenCode : std::uint16_t { KPS_TOKENS(KPS_TOK_ENUMERATOR) };
 #undef KPS_TOK_ENUMERATOR
 
-// Opening brackets, parentheses, braces, function handles and prefix operators may nest at
-// most this deep; deeper text is a syntax error (nesting_too_deep).
+/// Opening brackets, parentheses, braces, function handles and prefix operators may nest at
+/// most this deep; deeper text is a syntax error (nesting_too_deep).
 constexpr std::uint32_t kMaxNesting = 256;
-// Texts are limited to this many characters, so every offset fits a signed 32-bit number.
+/// Texts are limited to this many characters, so every offset fits a signed 32-bit number.
 constexpr std::uint32_t kMaxTextLength = 0x7fffffffu;
-// Error records keep at most this many characters of the offending text.
+/// Error records keep at most this many characters of the offending text.
 constexpr std::uint32_t kSnippetCapacity = 32;
 
-// Why a lexer or parser run failed.
+/// Why a lexer or parser run failed.
 enum class ErrorKind : std::uint8_t {
     none,
-    unexpected_token,    // a token where the grammar allows none of its kind
-    unexpected_line_end, // a line end inside parentheses, indexing or an operator's operands
-    incomplete,          // the text ends before the expression does
+    unexpected_token,    ///< a token where the grammar allows none of its kind
+    unexpected_line_end, ///< a line end inside parentheses, indexing or an operator's operands
+    incomplete,          ///< the text ends before the expression does
     character_literal_not_closed,
     string_literal_not_closed,
     block_comment_not_closed,
-    invalid_character, // a character that starts no token (number: its value)
-    malformed_number,  // digits run into letters, or an exponent has no digits
-    nesting_too_deep,  // more than kMaxNesting levels (number: the limit)
-    invalid_target,    // the left side of '=' cannot be assigned to
-    text_too_long,     // more than kMaxTextLength characters (number: the length)
-    interrupted,       // the poll callback asked to stop
-    invalid_mode,      // a parse mode other than 1 or 3 (number: the mode)
-    out_of_memory,     // a host allocation failed
+    invalid_character, ///< a character that starts no token (number: its value)
+    malformed_number,  ///< digits run into letters, or an exponent has no digits
+    nesting_too_deep,  ///< more than kMaxNesting levels (number: the limit)
+    invalid_target,    ///< the left side of '=' cannot be assigned to
+    text_too_long,     ///< more than kMaxTextLength characters (number: the length)
+    interrupted,       ///< the poll callback asked to stop
+    invalid_mode,      ///< a parse mode other than 1 or 3 (number: the mode)
+    out_of_memory,     ///< a host allocation failed
 };
 
-// Token flags.
+/// Token flags.
 enum TokenFlag : std::uint8_t {
-    // Blanks, a continuation or a comment stand right before the token on its line.
+    /// Blanks, a continuation or a comment stand right before the token on its line.
     flag_space_before = 1,
-    // Inside brackets or a cell array: the blank before this token separates elements
-    // ("[1 -2]", "[a (1)]", "[a' 'x']"); the token begins the next element.
+    /// Inside brackets or a cell array: the blank before this token separates elements
+    /// ("[1 -2]", "[a (1)]", "[a' 'x']"); the token begins the next element.
     flag_element_break = 2,
 };
 
-// One token: its code and the characters [start, end) it covers.
+/// One token: its code and the characters [start, end) it covers.
 struct Token {
     std::uint16_t code = tok_end_of_input;
     std::uint8_t flags = 0;
@@ -109,8 +110,8 @@ struct Token {
     bool has(TokenFlag f) const noexcept { return (flags & f) != 0; }
 };
 
-// What failed and where: position is an offset in characters into the text; text holds up to
-// kSnippetCapacity characters of the offending token (text_cut when it had more).
+/// What failed and where: position is an offset in characters into the text; text holds up to
+/// kSnippetCapacity characters of the offending token (text_cut when it had more).
 template <class C> struct ErrorT {
     ErrorKind kind = ErrorKind::none;
     std::uint32_t position = 0;
@@ -122,37 +123,37 @@ template <class C> struct ErrorT {
 
 } // namespace kps
 
-// The lexer over narrow (UTF-8 bytes) or wide (UTF-16 units) text. It reads the text in
-// place: the text must stay unchanged while tokens are taken. Lexing is linear and allocates
-// nothing. Line and block comments and continuations are reported through the comment
-// callback, never returned as tokens; a lexical error returns tok_error (and keeps returning
-// it) with the details in error().
+/// The lexer over narrow (UTF-8 bytes) or wide (UTF-16 units) text. It reads the text in
+/// place: the text must stay unchanged while tokens are taken. Lexing is linear and allocates
+/// nothing. Line and block comments and continuations are reported through the comment
+/// callback, never returned as tokens; a lexical error returns tok_error (and keeps returning
+/// it) with the details in error().
 template <class C> class LEXER_T {
 public:
-    // Receives each comment (code 72: "% ..." to the line end, or a whole block comment from
-    // its "%{" to the end of its "%}" line) and continuation (code 73: "..." to the line end):
-    // user_data as installed, the comment's characters (count of them, in the lexed text, not
-    // zero-terminated), the code, and the comment's offset in the text. Called in text order.
+    /// Receives each comment (code 72: "% ..." to the line end, or a whole block comment from
+    /// its "%{" to the end of its "%}" line) and continuation (code 73: "..." to the line end):
+    /// user_data as installed, the comment's characters (count of them, in the lexed text, not
+    /// zero-terminated), the code, and the comment's offset in the text. Called in text order.
     using comment_fcn = void (*)(void* user_data, C const* text, std::uint32_t count,
                                  std::uint16_t code, std::uint32_t position);
-    // Asked every 4096 tokens (the first token included) with user_data and the offset
-    // reached; a non-zero answer stops lexing with ErrorKind::interrupted.
+    /// Asked every 4096 tokens (the first token included) with user_data and the offset
+    /// reached; a non-zero answer stops lexing with ErrorKind::interrupted.
     using poll_fcn = int (*)(void* user_data, std::uint32_t position);
 
     LEXER_T() noexcept;
 
-    // Installs the comment callback (null: none). Stays installed across reset().
+    /// Installs the comment callback (null: none). Stays installed across reset().
     void set_comment_fcn(comment_fcn fcn, void* user_data) noexcept;
     void set_poll_fcn(poll_fcn fcn, void* user_data) noexcept;
 
-    // Starts over on text[0, length); the text ends early at its first null character. A
-    // null text is the empty text. More than kMaxTextLength characters fail at the first
-    // next() with ErrorKind::text_too_long.
+    /// Starts over on text[0, length); the text ends early at its first null character. A
+    /// null text is the empty text. More than kMaxTextLength characters fail at the first
+    /// next() with ErrorKind::text_too_long.
     void reset(C const* text, std::size_t length) noexcept;
 
-    // The next token. Blanks, comments and continuations are skipped; line ends are tokens
-    // (tok_line_end). After the end, tok_end_of_input again and again. May throw only what
-    // the comment callback throws.
+    /// The next token. Blanks, comments and continuations are skipped; line ends are tokens
+    /// (tok_line_end). After the end, tok_end_of_input again and again. May throw only what
+    /// the comment callback throws.
     void next(kps::Token& token);
     kps::Token next() {
         kps::Token t;
@@ -160,14 +161,14 @@ public:
         return t;
     }
 
-    // The error after next() returned tok_error; kind none otherwise.
+    /// The error after next() returned tok_error; kind none otherwise.
     kps::ErrorT<C> const& error() const noexcept { return error_; }
-    // The text being lexed and its length (up to its first null character).
+    /// The text being lexed and its length (up to its first null character).
     C const* text() const noexcept { return text_; }
     std::uint32_t length() const noexcept { return end_; }
 
-    // The literal of a token code ("==" for 5, a line feed for 38); "" for an unknown code.
-    // Static text owned by the lexer.
+    /// The literal of a token code ("==" for 5, a line feed for 38); "" for an unknown code.
+    /// Static text owned by the lexer.
     static C const* tokenStringLiteral(std::uint16_t code) noexcept;
 
 private:
@@ -178,8 +179,8 @@ private:
     bool matrixContext() const noexcept;
     bool touchesOperand(std::uint32_t i) const noexcept;
     void report(std::uint16_t code, std::uint32_t start, std::uint32_t end);
-    // The scanners fill the caller's token in place (building it in a local and returning it
-    // costs a store-forwarding stall per token).
+    /// The scanners fill the caller's token in place (building it in a local and returning it
+    /// costs a store-forwarding stall per token).
     void fail(kps::Token& t, kps::ErrorKind kind, std::uint32_t position, std::uint32_t snippetEnd,
               std::uint64_t number = 0) noexcept;
     bool blockComment(std::uint32_t& pos, kps::Token& t);
@@ -198,7 +199,7 @@ private:
     bool failed_ = false;
     std::uint32_t tokens_ = 0;
     std::uint32_t depth_ = 0;
-    // Bracket contexts beyond this depth are not tracked; the parser refuses such text first.
+    /// Bracket contexts beyond this depth are not tracked; the parser refuses such text first.
     std::uint8_t stack_[kps::kMaxNesting + 8] = {};
     comment_fcn comment_ = nullptr;
     void* comment_user_ = nullptr;

@@ -1,12 +1,13 @@
-// kps parse trees: the 40-byte node records of the expression parser and its grammar codes.
+/// kps parse trees: the 40-byte node records of the expression parser and its grammar codes.
+/// @file
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// The non-terminals of the grammar (host/kps/GRAMMAR.md gives each one's children):
-// X(code, enumerator, "name"). Codes 17, 19, 21, 82 and 84 are read by other components and
-// must keep their values.
+/// The non-terminals of the grammar (host/kps/GRAMMAR.md gives each one's children):
+/// X(code, enumerator, "name"). Codes 17, 19, 21, 82 and 84 are read by other components and
+/// must keep their values.
 #define KPS_NONTERMINALS(X)                                                                        \
     X(1, nt_oror, "oror_expression")                                                               \
     X(2, nt_andand, "andand_expression")                                                           \
@@ -42,50 +43,50 @@ namespace kps {
 enum NonTerminal : std::uint32_t { KPS_NONTERMINALS(KPS_NT_ENUMERATOR) };
 #undef KPS_NT_ENUMERATOR
 
-// Node kinds (the first word of every node).
+/// Node kinds (the first word of every node).
 enum NodeKind : std::uint32_t { node_token = 0, node_nonterminal = 1 };
 
 } // namespace kps
 
-// One node of a parse tree over text of character type C (char: narrow UTF-8 bytes; wchar_t:
-// one UTF-16 unit per wchar_t). The parser builds and owns the nodes; readers only read them.
-// The children of a non-terminal lie one after another in one array (40-byte stride).
-// Offsets and widths are fixed because trees cross component boundaries (asserted below).
+/// One node of a parse tree over text of character type C (char: narrow UTF-8 bytes; wchar_t:
+/// one UTF-16 unit per wchar_t). The parser builds and owns the nodes; readers only read them.
+/// The children of a non-terminal lie one after another in one array (40-byte stride).
+/// Offsets and widths are fixed because trees cross component boundaries (asserted below).
 template <class C> struct _K_parse_tree_T {
-    // 0 for a token (terminal), 1 for a non-terminal.
+    /// 0 for a token (terminal), 1 for a non-terminal.
     std::uint32_t kind;
     std::uint32_t reserved0;
     union {
-        // Non-terminal: its code (kps::NonTerminal) and its number of children.
+        /// Non-terminal: its code (kps::NonTerminal) and its number of children.
         struct {
             std::uint32_t code;
             std::uint32_t child_count;
         } nt;
-        // Token: its zero-terminated text, exactly the characters it covers in the input.
+        /// Token: its zero-terminated text, exactly the characters it covers in the input.
         C const* text;
     } u;
     union {
-        // Non-terminal: the first of its children (null when it has none).
+        /// Non-terminal: the first of its children (null when it has none).
         _K_parse_tree_T* first_child;
-        // Token: the length of its text in characters.
+        /// Token: the length of its text in characters.
         std::uint64_t text_length;
     } v;
-    // The characters the node covers: offsets [start, end) into the parsed text. A
-    // non-terminal covers its first child's start to its last child's end.
+    /// The characters the node covers: offsets [start, end) into the parsed text. A
+    /// non-terminal covers its first child's start to its last child's end.
     std::uint32_t start;
     std::uint32_t end;
-    // Token: its code (kps::TokenCode); 0 in a non-terminal.
+    /// Token: its code (kps::TokenCode); 0 in a non-terminal.
     std::uint16_t token_code;
     std::uint16_t reserved1;
     std::uint32_t reserved2;
 
     bool is_token() const noexcept { return kind == kps::node_token; }
     bool is_nonterminal() const noexcept { return kind == kps::node_nonterminal; }
-    // Non-terminal accessors; meaningless on a token.
+    /// Non-terminal accessors; meaningless on a token.
     std::uint32_t nonterminal_code() const noexcept { return u.nt.code; }
     std::uint32_t child_count() const noexcept { return u.nt.child_count; }
     _K_parse_tree_T* child(std::uint32_t i) const noexcept { return v.first_child + i; }
-    // Token accessor; meaningless on a non-terminal.
+    /// Token accessor; meaningless on a non-terminal.
     C const* token_text() const noexcept { return u.text; }
 };
 
@@ -99,6 +100,6 @@ static_assert(offsetof(_K_parse_tree_T<char>, end) == 28);
 static_assert(offsetof(_K_parse_tree_T<char>, token_code) == 32);
 static_assert(offsetof(_K_parse_tree_T<wchar_t>, token_code) == 32);
 
-// The name of a non-terminal code ("field_reference" for 82); "" for a code that is none.
-// Static text owned by the parser component.
+/// The name of a non-terminal code ("field_reference" for 82); "" for a code that is none.
+/// Static text owned by the parser component.
 char const* kps_K_non_terminal_name(unsigned int code);

@@ -1,4 +1,5 @@
-// pxsv: the host services (diagnostics, message identifiers, interned text, conversions).
+/// pxsv: the host services (diagnostics, message identifiers, interned text, conversions).
+/// @file
 #pragma once
 
 #include "pxsv/conversion.hpp"

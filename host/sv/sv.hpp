@@ -1,4 +1,5 @@
-// sv: the services library (installation root, file names and output, input requests).
+/// sv: the services library (installation root, file names and output, input requests).
+/// @file
 #pragma once
 
 #include "sv/install_root.hpp"

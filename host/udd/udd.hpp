@@ -1,4 +1,5 @@
-// udd: the host's UDD object system (objects in a tree, classes, properties, values).
+/// udd: the host's UDD object system (objects in a tree, classes, properties, values).
+/// @file
 #pragma once
 
 // How the object system works

@@ -1,4 +1,5 @@
-// ut: the host utility library (allocation, printing, hashing, MD5, contexts).
+/// ut: the host utility library (allocation, printing, hashing, MD5, contexts).
+/// @file
 #pragma once
 
 #include "ut/ut_alloc.hpp"

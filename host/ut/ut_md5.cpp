@@ -173,7 +173,7 @@ void ut_md5ChecksumRec::clear() {
 void ut_md5ChecksumRec::addSlow(unsigned char const* bytes, std::size_t count, std::size_t used) {
     if (used != 0) {
         std::size_t const fill = 64 - used;
-        std::memcpy(block_ + used, bytes, fill);
+        copyShort(block_ + used, bytes, fill);
         md5Blocks(state_, block_, 1);
         bytes += fill;
         count -= fill;
@@ -184,9 +184,7 @@ void ut_md5ChecksumRec::addSlow(unsigned char const* bytes, std::size_t count, s
         bytes += whole * 64;
         count -= whole * 64;
     }
-    if (count != 0) {
-        std::memcpy(block_, bytes, count);
-    }
+    copyShort(block_, bytes, count);
 }
 
 ut_md5ChecksumValue ut_md5ChecksumRec::getValueAndReset() {

@@ -1,4 +1,5 @@
-// vx: the host array API (arrays, scopes, names, objects, matrix helpers).
+/// vx: the host array API (arrays, scopes, names, objects, matrix helpers).
+/// @file
 #pragma once
 
 #include "vx/vx_array.hpp"

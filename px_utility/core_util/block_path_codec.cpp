@@ -67,22 +67,6 @@ template <class C> SplitParts<C> splitEncoded(View<C> in, bool wholeRemainder) n
     return parts;
 }
 
-// Calls keep(first part, still escaped) for every model level of an encoded path: level 0 is
-// the input; each further level is the third part of the one before, while that is not empty.
-// At most numSeparatedBlocksInPath + 1 levels; each level scans only its own part of the text.
-template <class C, class Keep> void forEachLevelFirstPart(View<C> in, Keep&& keep) {
-    std::size_t const levels = countSeparators(in);
-    View<C> text = in;
-    for (std::size_t level = 0; level <= levels; ++level) {
-        SplitParts<C> const parts = splitEncoded(text, false);
-        keep(parts.first);
-        if (!parts.separated || parts.third.empty()) {
-            return;
-        }
-        text = parts.third;
-    }
-}
-
 // Character-pointer decodePath.
 template <class C>
 pxsvDiagnosticImpl* decodeToHostTexts(C const* in, bool wholeRemainder, C** first, C** second,
@@ -324,24 +308,10 @@ pxsvDiagnosticImpl* BlockPathUtil::encodedToNormalPath(pxsvString const& in, pxs
     pxsvString const source = in;
     out.release();
     View<wchar_t> const text = viewOf(source);
-    // As in the narrow form: one pass for the size, one for the text. Empty parts are skipped.
-    std::size_t size = 0;
-    forEachLevelFirstPart(text, [&](View<wchar_t> part) {
-        if (!unescapesToEmpty(part)) {
-            size += unescapedLength(part) + (size == 0 ? 0 : 1);
-        }
-    });
-    std::wstring normal(size, L'\0');
-    wchar_t* w = normal.data();
-    forEachLevelFirstPart(text, [&](View<wchar_t> part) {
-        if (unescapesToEmpty(part)) {
-            return;
-        }
-        if (w != normal.data()) {
-            *w++ = L'/';
-        }
-        w = unescapeInto(part, w);
-    });
+    // Empty parts are skipped here (the narrow form keeps them).
+    std::wstring normal(text.size(), L'\0');
+    normal.resize(
+        static_cast<std::size_t>(normalPathInto(text, normal.data(), true) - normal.data()));
     out = pxsvString(normal);
     return nullptr;
 }
@@ -349,23 +319,12 @@ pxsvDiagnosticImpl* BlockPathUtil::encodedToNormalPath(pxsvString const& in, pxs
 pxsvDiagnosticImpl* BlockPathUtil::encodedToNormalPath(char const* in, char** out) {
     *out = nullptr;
     View<char> const text = viewOf(in);
-    // First pass: the size; second pass: the text. Both are linear, neither allocates.
-    std::size_t size = 1;
-    forEachLevelFirstPart(text, [&](View<char> part) { size += unescapedLength(part) + 1; });
-    HostText<char> normal = allocHostText<char>(size);
+    // The normal path is never longer than the encoded one: one block of that size, one pass.
+    HostText<char> normal = allocHostText<char>(text.size() + 1);
     if (!normal) {
         return pxsvCreateOutOfMemoryDiagnostic();
     }
-    char* w = normal.get();
-    bool firstLevel = true;
-    forEachLevelFirstPart(text, [&](View<char> part) {
-        if (!firstLevel) {
-            *w++ = '/';
-        }
-        firstLevel = false;
-        w = unescapeInto(part, w);
-    });
-    *w = '\0';
+    *normalPathInto(text, normal.get(), false) = '\0';
     *out = normal.release();
     return nullptr;
 }

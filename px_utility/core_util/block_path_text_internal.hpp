@@ -53,11 +53,25 @@ inline int saturatedInt(std::size_t n) noexcept {
     return n > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
 }
 
-// Number of special characters: the tildes that escaping adds.
+// Number of special characters: the tildes that escaping adds. Counted in pieces of 255
+// characters into a byte-wide counter, a loop the compiler turns into vector compares (a
+// size_t counter would widen every compare's result first).
 template <class C> std::size_t countSpecials(View<C> s) noexcept {
     std::size_t count = 0;
-    for (C c : s) {
-        count += isSpecialChar(c) ? 1 : 0;
+    C const* p = s.data();
+    for (std::size_t left = s.size(); left != 0;) {
+        std::size_t const piece = left < 255 ? left : 255;
+        unsigned char inPiece = 0;
+        for (std::size_t i = 0; i < piece; ++i) {
+            // Three compares added, not isSpecialChar's early outs: the compiler would turn
+            // those into a bit test and a branch, which it cannot run on vectors.
+            C const c = p[i];
+            inPiece = static_cast<unsigned char>(inPiece + (c == C('@')) + (c == C('|')) +
+                                                 (c == kEscape<C>));
+        }
+        count += inPiece;
+        p += piece;
+        left -= piece;
     }
     return count;
 }
@@ -156,11 +170,6 @@ template <class C> std::size_t unescapedLength(View<C> s) noexcept {
     return s.size() - countEscapes(s);
 }
 
-// Whether unescape(s) is empty, in constant time: only "" and a lone "~" unescape to nothing.
-template <class C> bool unescapesToEmpty(View<C> s) noexcept {
-    return s.empty() || (s.size() == 1 && s[0] == kEscape<C>);
-}
-
 template <class C> std::basic_string<C> unescaped(View<C> s) {
     std::basic_string<C> out(unescapedLength(s), C());
     unescapeInto(s, out.data());
@@ -236,13 +245,51 @@ template <class C> HostText<C> hostCopy(View<C> s) noexcept {
     return out;
 }
 
-// Zero-terminated host copy of unescape(s); null when memory is exhausted.
+// Zero-terminated host copy of unescape(s); null when memory is exhausted. The block has room
+// for s itself (unescaping never lengthens a text), so s is read once, not counted first.
 template <class C> HostText<C> hostUnescaped(View<C> s) noexcept {
-    HostText<C> out = allocHostText<C>(unescapedLength(s) + 1);
+    HostText<C> out = allocHostText<C>(s.size() + 1);
     if (out) {
         *unescapeInto(s, out.get()) = C();
     }
     return out;
+}
+
+// The normal path of an encoded path, in one pass: the first part of every model level,
+// unescaped, the parts joined by "/". A level's first part ends at its first separator; after
+// it the model name runs to its first ordinary "/" (see modelNameEnd), and the next level
+// starts after that slash while anything follows. With skipEmpty, parts that unescape to
+// nothing are left out (with their "/"). Writes at most in.size() characters; returns their
+// end.
+template <class C> C* normalPathInto(View<C> in, C* out, bool skipEmpty) noexcept {
+    C const* p = in.data();
+    C const* const end = p + in.size();
+    C* const begin = out;
+    for (bool firstLevel = true;; firstLevel = false) {
+        C* const partStart = out;
+        if (!firstLevel && (!skipEmpty || out != begin)) {
+            *out++ = C('/');
+        }
+        C* const textStart = out;
+        while (p != end && !isSeparatorChar(*p)) {
+            if (*p == kEscape<C> && ++p == end) {
+                break; // a "~" that ends the text escapes nothing
+            }
+            *out++ = *p++;
+        }
+        if (skipEmpty && out == textStart) {
+            out = partStart;
+        }
+        if (p == end) {
+            return out;
+        }
+        View<C> const rest(p + 1, static_cast<std::size_t>(end - p - 1));
+        std::size_t const slash = modelNameEnd(rest);
+        if (slash == npos || slash + 1 == rest.size()) {
+            return out; // no further level
+        }
+        p = rest.data() + slash + 1;
+    }
 }
 
 } // namespace pxu::block_path_detail

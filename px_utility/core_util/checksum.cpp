@@ -14,17 +14,14 @@ std::string pxChecksumValue::toString() const {
 
 pxChecksumRec::~pxChecksumRec() = default;
 
-void pxChecksumRec::addToChecksum(char const* text) {
-    if (text != nullptr) {
-        addn(reinterpret_cast<unsigned char const*>(text), std::strlen(text));
-    }
-}
-
-void pxChecksumRec::addToChecksum(void const* bytes, std::size_t count) {
-    if (bytes != nullptr && count != 0) {
-        addn(static_cast<unsigned char const*>(bytes), count);
-    }
-}
+namespace {
+// The text and byte-range feeds are inline in the header; programs built when they were out of
+// line still call the library's copies, which these references make the library emit.
+[[gnu::used]] void (pxChecksumRec::*const kExportedTextFeed)(char const*) =
+    &pxChecksumRec::addToChecksum;
+[[gnu::used]] void (pxChecksumRec::*const kExportedBytesFeed)(void const*, std::size_t) =
+    &pxChecksumRec::addToChecksum;
+} // namespace
 
 void pxChecksumRec::addToChecksum(wchar_t const* text) {
     if (text == nullptr) {

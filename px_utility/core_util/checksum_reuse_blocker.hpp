@@ -1,12 +1,13 @@
-// Reuse blockers: the reasons that keep a subsystem's generated code from being shared.
+/// Reuse blockers: the reasons that keep a subsystem's generated code from being shared.
+/// @file
 #pragma once
 
 #include "px_utility/pxu_export.h"
 
 #include "pxsv/ustring.hpp"
 
-// A feature of a subsystem that forbids or questions sharing its generated code. Values 0 to
-// 30 are known; any other value is accepted everywhere with level 3.
+/// A feature of a subsystem that forbids or questions sharing its generated code. Values 0 to
+/// 30 are known; any other value is accepted everywhere with level 3.
 enum pxReuseBlockerType : int {
     PX_RB_MARKED_FUNCTION = 0,
     PX_RB_HAS_PARALLEL_FOR_EACH_SS = 1,
@@ -41,8 +42,8 @@ enum pxReuseBlockerType : int {
     PX_RB_CONTAINS_STATE_RW_BLOCK = 30,
 };
 
-// How severe a blocker is. Levels 0 and 1 make the checksum unique; level 2 is recorded and
-// folded only; level 3 (types outside 0..30) behaves as level 2.
+/// How severe a blocker is. Levels 0 and 1 make the checksum unique; level 2 is recorded and
+/// folded only; level 3 (types outside 0..30) behaves as level 2.
 enum pxReuseBlockerLevel : int {
     PX_RB_LEVEL_0 = 0,
     PX_RB_LEVEL_1 = 1,
@@ -50,13 +51,13 @@ enum pxReuseBlockerLevel : int {
     PX_RB_LEVEL_3 = 3,
 };
 
-// The type's level; 3 for any value outside 0..30. Never fails.
+/// The type's level; 3 for any value outside 0..30. Never fails.
 PXU_EXPORT pxReuseBlockerLevel pxGetReuseBlockerLevel(pxReuseBlockerType type);
 
-// The catalogue text of the type's "px_utility:reuseblocker" message (text is the argument of
-// types 13 and 14 and unused otherwise); the empty text for types 15, 16, 17, 21 and any value
-// outside 0..30. Throws std::bad_alloc when memory is exhausted.
+/// The catalogue text of the type's "px_utility:reuseblocker" message (text is the argument of
+/// types 13 and 14 and unused otherwise); the empty text for types 15, 16, 17, 21 and any value
+/// outside 0..30. Throws std::bad_alloc when memory is exhausted.
 PXU_EXPORT pxsvString pxGetReuseBlockerReason(pxReuseBlockerType type, pxsvString const& text);
 
-// The message key of the type ("MarkedFunction", ...), or null for a type without a message.
+/// The message key of the type ("MarkedFunction", ...), or null for a type without a message.
 PXU_EXPORT char const* pxGetReuseBlockerKey(pxReuseBlockerType type);

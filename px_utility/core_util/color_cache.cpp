@@ -5,6 +5,7 @@
 
 #include "ut/ut_print.hpp"
 #include "vx/vx_array.hpp"
+#include "vx/vx_scope.hpp"
 
 #include <cinttypes>
 #include <cmath>
@@ -154,6 +155,7 @@ std::uint64_t PXColorCache::getRefCount(PXColor const* color) const noexcept {
 vxArray_tag* PXColorCache::getStats() const {
     std::size_t const rows = colors_.size();
     vxArray* const stats = vxCreateDoubleMatrix(rows, 4, vxReal);
+    vxSetArrayScope(stats, vxScopeKept); // the caller's, also inside a host call
     double* const data = vxGetPr(stats);
     std::size_t row = 0;
     for (PXColor const* color : colors_) {

@@ -1,9 +1,9 @@
 // Expression parser bridge: the library's shared host parser instance and what goes through it.
 #include "px_utility/core_util/expr_parser.hpp"
-#include "px_utility/core_util/expr_parser_internal.hpp"
 
 #include "fl/except.hpp"
 #include "kd/kd_dispatcher.hpp"
+#include "kps/kps_instance.hpp"
 #include "kps/kps_lexer.hpp"
 #include "pxsv/conversion.hpp"
 #include "pxsv/diagnostic.hpp"
@@ -51,18 +51,6 @@ hParser* parserInstance() {
 }
 
 } // namespace
-
-namespace pxu::detail {
-
-hParser* exprParserHandle() noexcept {
-    return gParser;
-}
-
-ParserInfo const& exprParserInfo() noexcept {
-    return gInfo;
-}
-
-} // namespace pxu::detail
 
 pxsvDiagnosticImpl* pxuInitKorvaExprParser() {
     if (gParser != nullptr) {

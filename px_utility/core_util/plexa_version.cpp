@@ -2,6 +2,7 @@
 #include "px_utility/core_util/plexa_version.hpp"
 
 #include "px_utility/core_util/decimal_int_internal.hpp"
+#include "px_utility/version.hpp"
 
 #include <boost/lexical_cast.hpp>
 
@@ -12,11 +13,14 @@
 
 namespace {
 
-// The running build's release number and its text; set by the release process.
-constexpr int kCurrentMajor = 1;
-constexpr int kCurrentMinor = 0;
-constexpr int kCurrentServicePack = 0;
-constexpr wchar_t kCurrentVersionText[] = L"1.0";
+// The running build's release number and its text: the project's release number.
+#define PXU_TEXT(x) #x
+#define PXU_NUMBER_TEXT(x) PXU_TEXT(x)
+constexpr int kCurrentMajor = PX_UTILITY_VERSION_MAJOR;
+constexpr int kCurrentMinor = PX_UTILITY_VERSION_MINOR;
+constexpr int kCurrentServicePack = PX_UTILITY_VERSION_PATCH;
+constexpr wchar_t kCurrentVersionText[] =
+    L"" PXU_NUMBER_TEXT(PX_UTILITY_VERSION_MAJOR) "." PXU_NUMBER_TEXT(PX_UTILITY_VERSION_MINOR);
 constexpr int kFileFormatPatchVersion = 0;
 
 // Lexicographic comparison of (major, minor, servicePack): negative, 0 or positive.

@@ -1,4 +1,5 @@
-// Logging attribute names: the wide-text keys of the attributes a log record may carry.
+/// Logging attribute names: the wide-text keys of the attributes a log record may carry.
+/// @file
 #pragma once
 
 namespace pxu::logging {

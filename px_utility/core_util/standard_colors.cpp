@@ -1,24 +1,19 @@
 // Standard colours: the 23 named colours, their indices, and colour text in both directions.
 #include "px_utility/core_util/standard_colors.hpp"
 
-#include "px_utility/core_util/once_fill_internal.hpp"
+#include "px_utility/core_util/bracket_color_text_internal.hpp"
 #include "px_utility/core_util/portable_strings_internal.hpp"
 
 #include "ut/ut_print.hpp"
 
-#include <boost/regex.hpp>
-
 #include <array>
 #include <atomic>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
-#include <system_error>
 #include <utility>
 
 namespace {
@@ -196,103 +191,6 @@ bool equalColors(Color_tag const& a, StandardColor const& s, bool byBytes) noexc
            byteForm(a.blue) == byteForm(s.blue);
 }
 
-// ---- Bracket text ----------------------------------------------------------------------------
-
-// Compiled on first use and kept for the life of the library (concurrent first uses compile it
-// once; a compilation that throws is tried again on the next use).
-boost::regex const& bracketPattern() {
-    static pxu::OnceFlag compiled;
-    static boost::regex pattern;
-    pxu::callOnce(compiled, [] {
-        pattern.assign(R"(^\s*\[\s*(\d*(\.\d+)?)[^\d.]+(\d*(\.\d+)?)[^\d.]+)"
-                       R"((\d*(\.\d+)?)([^\d.]+(\d*(\.\d+)?))?\s*\]\s*$)",
-                       boost::regex::perl);
-    });
-    return pattern;
-}
-
-bool isDigitOrPoint(char c) noexcept {
-    return (c >= '0' && c <= '9') || c == '.';
-}
-
-// A necessary condition for bracket text that gives a colour, checked in one pass: every
-// maximal run of digits and points lies inside one number of the pattern (nothing else in it
-// takes a digit or a point), so there are three or four such runs and each has the form of a
-// number. Keeps texts that cannot be colours away from the backtracking matcher.
-bool mayBeBracketColor(char const* text, std::size_t length) noexcept {
-    int runs = 0;
-    for (std::size_t i = 0; i < length;) {
-        if (!isDigitOrPoint(text[i])) {
-            ++i;
-            continue;
-        }
-        if (++runs > 4) {
-            return false;
-        }
-        while (i < length && text[i] >= '0' && text[i] <= '9') {
-            ++i;
-        }
-        if (i < length && text[i] == '.') {
-            std::size_t const point = ++i;
-            while (i < length && text[i] >= '0' && text[i] <= '9') {
-                ++i;
-            }
-            if (i == point || (i < length && text[i] == '.')) {
-                return false;
-            }
-        }
-    }
-    return runs >= 3;
-}
-
-// A number of the pattern (digits, optionally "." and digits) as the nearest double, limited to
-// [0, 1]. False for an empty number and for one beyond the double range, as boost::lexical_cast
-// answers; a number too small for a double reads as 0, as it does there. std::from_chars gives
-// the same nearest double without the stream (and the allocations) lexical_cast goes through.
-bool readComponent(boost::csub_match const& group, double& value) noexcept {
-    if (!group.matched || group.first == group.second) {
-        return false;
-    }
-    std::from_chars_result const read =
-        std::from_chars(group.first, group.second, value, std::chars_format::fixed);
-    if (read.ec == std::errc::result_out_of_range) {
-        // Out of range with a non-zero digit before the point is too large; otherwise too small.
-        char const* digit = group.first;
-        while (digit != group.second && *digit == '0') {
-            ++digit;
-        }
-        if (digit != group.second && *digit != '.') {
-            return false;
-        }
-        value = 0.0;
-    } else if (read.ec != std::errc() || read.ptr != group.second) {
-        return false;
-    }
-    value = value <= 0.0 ? 0.0 : value >= 1.0 ? 1.0 : value;
-    return true;
-}
-
-// The components of bracket text, or false when the text is not a colour.
-bool readBracketColor(char const* text, Color_tag& color) {
-    std::size_t const length = std::strlen(text);
-    if (!mayBeBracketColor(text, length)) {
-        return false;
-    }
-    boost::regex const& pattern = bracketPattern();
-    // Kept per thread so that matching allocates nothing once the first match has sized it.
-    thread_local boost::cmatch match;
-    try {
-        if (!boost::regex_match(text, text + length, match, pattern)) {
-            return false;
-        }
-    } catch (std::runtime_error const&) {
-        // The matcher gave up (its complexity bound): not a colour.
-        return false;
-    }
-    return readComponent(match[1], color.red) && readComponent(match[3], color.green) &&
-           readComponent(match[5], color.blue);
-}
-
 } // namespace
 
 Color_tag const* pxuGetStandardColorPtr(int index) {
@@ -353,7 +251,7 @@ PXColor* pxuStringToColor(char const* text, bool blackIfUnknown) {
         return acquire(colorMap().colors[position]->getColorPtr());
     }
     Color_tag color{};
-    if (text != nullptr && readBracketColor(text, color)) {
+    if (text != nullptr && pxu::detail::readBracketColor(text, std::strlen(text), color)) {
         return acquire(&color);
     }
     return blackIfUnknown ? pxuGetStandardColor("black") : nullptr;

@@ -1,4 +1,5 @@
-// Case rules of block diagram names: the three-valued mode, comparisons under it, reports of
+/// Case rules of block diagram names: the three-valued mode, comparisons under it, reports of
+/// @file
 // names and paths that match only without regard to case, and a scope guard for the mode.
 #pragma once
 
@@ -12,19 +13,19 @@
 #include <memory>
 #include <string>
 
-// The switch that holds the mode as an integer (0 off, 1 warn, 2 on). Registered at load as
-// "caseSensitiveBlockDiagramNames" ("Makes the comparison of block diagram names case
-// sensitive", source px_utility\feature\casesensitiveblockdiagramnames, category "Plexa
-// Internal Architecture [Graphical classes]", number 1185489, default 1) and removed at unload.
+/// The switch that holds the mode as an integer (0 off, 1 warn, 2 on). Registered at load as
+/// "caseSensitiveBlockDiagramNames" ("Makes the comparison of block diagram names case
+/// sensitive", source px_utility\\feature\\casesensitiveblockdiagramnames, category "Plexa
+/// Internal Architecture [Graphical classes]", number 1185489, default 1) and removed at unload.
 PXU_EXPORT extern PxFeature* const PXFEAT_caseSensitiveBlockDiagramNames;
 
 namespace pxu::feature::bdcase {
 
-// Whether block diagram names that differ only in case are the same name.
+/// Whether block diagram names that differ only in case are the same name.
 enum class flag : int {
-    off = 0,  // same name; not reported
-    warn = 1, // same name; reported as a warning and in the log
-    on = 2,   // different names
+    off = 0,  ///< same name; not reported
+    warn = 1, ///< same name; reported as a warning and in the log
+    on = 2,   ///< different names
 };
 
 // Every operation below reads the mode from the switch afresh (nothing is cached here). A value
@@ -45,15 +46,15 @@ enum class flag : int {
 // Failures: memory exhaustion in the logger or in making host strings throws std::bad_alloc;
 // host exceptions pass through unchanged. Warnings are never thrown.
 
-// The current mode.
+/// The current mode.
 PXU_EXPORT flag featureFlag();
-// Sets the mode (PxFeature::setFeatValFromC), logging the old and the new value at level 8
-// inside a traced scope (levels 32 and 64).
+/// Sets the mode (PxFeature::setFeatValFromC), logging the old and the new value at level 8
+/// inside a traced scope (levels 32 and 64).
 PXU_EXPORT void featureFlag(flag mode);
 
-// Sets a mode for one scope: saves the current mode, sets the given one (off by default), and
-// sets the saved mode again when destroyed, also when the scope is left by an exception. Guards
-// nest when they end in the reverse order of their construction. Not copyable.
+/// Sets a mode for one scope: saves the current mode, sets the given one (off by default), and
+/// sets the saved mode again when destroyed, also when the scope is left by an exception. Guards
+/// nest when they end in the reverse order of their construction. Not copyable.
 class PXU_EXPORT FeatureFlagScopeGuard {
 public:
     FeatureFlagScopeGuard();
@@ -66,35 +67,35 @@ private:
     std::unique_ptr<flag> saved_;
 };
 
-// Strict weak ordering of names (zero-terminated UTF-16) under the mode read at each call: in
-// mode on by unit values (pxsvStrcmp), otherwise without regard to case (pxsvStrcmpi). A name
-// is never less than itself. Null reads as the empty name. No state.
+/// Strict weak ordering of names (zero-terminated UTF-16) under the mode read at each call: in
+/// mode on by unit values (pxsvStrcmp), otherwise without regard to case (pxsvStrcmpi). A name
+/// is never less than itself. Null reads as the empty name. No state.
 struct PXU_EXPORT BlockDiagramNameCompare {
     bool operator()(wchar_t const* a, wchar_t const* b) const;
 };
 
-// Whether a and b name the same block diagram: in mode on exactly when they are the same text;
-// otherwise also when they differ only in case, which in mode warn is reported (checkCaseMatch).
+/// Whether a and b name the same block diagram: in mode on exactly when they are the same text;
+/// otherwise also when they differ only in case, which in mode warn is reported (checkCaseMatch).
 PXU_EXPORT bool isEqual(pxsvString const& a, pxsvString const& b);
 
-// In mode warn: reports a NameWarn (and logs) when a and b match only without regard to case.
-// Nothing happens for an empty b, for names that differ in more than case, or in other modes.
+/// In mode warn: reports a NameWarn (and logs) when a and b match only without regard to case.
+/// Nothing happens for an empty b, for names that differ in more than case, or in other modes.
 PXU_EXPORT void checkCaseMatch(pxsvString const& a, pxsvString const& b);
-// In mode warn: reports a PathWarn when the file stems of a and b (the last parts without their
-// extensions) match only without regard to case; directories and extensions play no part.
+/// In mode warn: reports a PathWarn when the file stems of a and b (the last parts without their
+/// extensions) match only without regard to case; directories and extensions play no part.
 PXU_EXPORT void checkCaseMatch(fl::filesystem::basic_path<wchar_t> const& a,
                                fl::filesystem::basic_path<wchar_t> const& b);
 
-// The sensitivity the host's path lookup uses: kpCaseSensitive in mode on, else
-// kpCaseInsensitive.
+/// The sensitivity the host's path lookup uses: kpCaseSensitive in mode on, else
+/// kpCaseInsensitive.
 PXU_EXPORT kpCaseSensitivity kPathCaseSensitivityFlag();
 
-// Brings a caller's cached mode up to date; true when it changed.
+/// Brings a caller's cached mode up to date; true when it changed.
 PXU_EXPORT bool updateCaches(flag& cached);
 
 namespace detail {
-// The text as a host string: a copy of one, or a new host string from wide text (null: empty).
-// Throws std::bad_alloc when memory is exhausted.
+/// The text as a host string: a copy of one, or a new host string from wide text (null: empty).
+/// Throws std::bad_alloc when memory is exhausted.
 PXU_EXPORT pxsvString convertString(pxsvString const& text);
 PXU_EXPORT pxsvString convertString(std::wstring const& text);
 PXU_EXPORT pxsvString convertString(wchar_t const* text);

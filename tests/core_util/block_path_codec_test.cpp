@@ -38,6 +38,8 @@ constexpr Sep kNone = BlockPathUtil::NoSeparator;
 
 using pxu::testing::escapedModel;
 using pxu::testing::narrowed;
+using pxu::testing::normalPathModel;
+using pxu::testing::unescapedModel;
 
 // Byte-for-unit widening: the tables are ASCII, so the narrow, wide and pxsvString variants must
 // agree on them character for character.
@@ -154,55 +156,63 @@ TEST(BlockPathSearch, NullTextsAndNullSeparatorOutputs) {
     EXPECT_EQ(Peer::numSeparatedBlocksInPath(static_cast<char const*>(nullptr)), 0);
 }
 
-// Every text of up to five characters over the characters that matter, against a reference that
-// scans forward with the escape rule (a "~" consumes the character after it).
-TEST(BlockPathSearch, ExhaustiveShortTextsAgreeWithTheEscapeRule) {
-    char const alphabet[] = {'a', '~', '@', '|', '/'};
+// Calls visit(text) for every text of up to maxLength characters over alphabet; returns how many.
+template <class Visit>
+std::size_t forEachShortText(std::string_view alphabet, std::size_t maxLength, Visit&& visit) {
     std::string text;
-    std::size_t checked = 0;
-    for (std::size_t length = 0; length <= 5; ++length) {
+    std::size_t visited = 0;
+    for (std::size_t length = 0; length <= maxLength; ++length) {
         std::size_t combinations = 1;
         for (std::size_t i = 0; i < length; ++i) {
-            combinations *= sizeof alphabet;
+            combinations *= alphabet.size();
         }
         for (std::size_t code = 0; code < combinations; ++code) {
             text.clear();
-            for (std::size_t i = 0, k = code; i < length; ++i, k /= sizeof alphabet) {
-                text.push_back(alphabet[k % sizeof alphabet]);
+            for (std::size_t i = 0, k = code; i < length; ++i, k /= alphabet.size()) {
+                text.push_back(alphabet[k % alphabet.size()]);
             }
-            int first = -1;
-            int last = -1;
-            int separated = 0;
-            int escapes = 0;
-            std::string unescaped;
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                if (text[i] == '~') {
-                    ++escapes;
-                    if (i + 1 < text.size()) {
-                        unescaped.push_back(text[++i]);
-                    }
-                    continue;
-                }
-                unescaped.push_back(text[i]);
-                if (text[i] == '@' || text[i] == '|') {
-                    ++separated;
-                    first = first < 0 ? static_cast<int>(i) : first;
-                    last = i > 0 ? static_cast<int>(i) : last;
-                }
-            }
-            SCOPED_TRACE("text '" + text + "'");
-            pxsvString const p = P(text);
-            EXPECT_EQ(Peer::findFirstSeparatedBlock(text.c_str(), nullptr), first);
-            EXPECT_EQ(BlockPathUtil::findLastSeparatedBlock(text.c_str(), nullptr), last);
-            EXPECT_EQ(BlockPathUtil::findLastSeparatedBlock(p, nullptr), last);
-            EXPECT_EQ(Peer::numSeparatedBlocksInPath(p), separated);
-            EXPECT_EQ(Peer::numEscapedPathSeparators(text.c_str()), escapes);
-            char* decoded = nullptr;
-            ASSERT_EQ(Peer::createDecodedString(text.c_str(), &decoded), nullptr);
-            EXPECT_EQ(opt(Narrow(decoded).get()), unescaped);
-            ++checked;
+            visit(text);
+            ++visited;
         }
     }
+    return visited;
+}
+
+// Every text of up to five characters over the characters that matter, against a reference that
+// scans forward with the escape rule (a "~" consumes the character after it).
+TEST(BlockPathSearch, ExhaustiveShortTextsAgreeWithTheEscapeRule) {
+    std::size_t const checked = forEachShortText("a~@|/", 5, [](std::string const& text) {
+        int first = -1;
+        int last = -1;
+        int separated = 0;
+        int escapes = 0;
+        std::string unescaped;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '~') {
+                ++escapes;
+                if (i + 1 < text.size()) {
+                    unescaped.push_back(text[++i]);
+                }
+                continue;
+            }
+            unescaped.push_back(text[i]);
+            if (text[i] == '@' || text[i] == '|') {
+                ++separated;
+                first = first < 0 ? static_cast<int>(i) : first;
+                last = i > 0 ? static_cast<int>(i) : last;
+            }
+        }
+        SCOPED_TRACE("text '" + text + "'");
+        pxsvString const p = P(text);
+        EXPECT_EQ(Peer::findFirstSeparatedBlock(text.c_str(), nullptr), first);
+        EXPECT_EQ(BlockPathUtil::findLastSeparatedBlock(text.c_str(), nullptr), last);
+        EXPECT_EQ(BlockPathUtil::findLastSeparatedBlock(p, nullptr), last);
+        EXPECT_EQ(Peer::numSeparatedBlocksInPath(p), separated);
+        EXPECT_EQ(Peer::numEscapedPathSeparators(text.c_str()), escapes);
+        char* decoded = nullptr;
+        ASSERT_EQ(Peer::createDecodedString(text.c_str(), &decoded), nullptr);
+        EXPECT_EQ(opt(Narrow(decoded).get()), unescaped);
+    });
     EXPECT_EQ(checked, 1u + 5 + 25 + 125 + 625 + 3125);
 }
 
@@ -493,6 +503,45 @@ TEST(BlockPathNormal, BothVariants) {
     ASSERT_EQ(BlockPathUtil::encodedToNormalPath(static_cast<char const*>(nullptr), &narrow),
               nullptr);
     EXPECT_EQ(opt(Narrow(narrow).get()), "");
+}
+
+// Both variants against the model for every text of up to six characters over the characters
+// that matter (separators, escapes, slashes, backslashes and one ordinary letter): the normal
+// path is written in one pass, and this walks every way a level can end.
+TEST(BlockPathNormal, ExhaustiveShortTextsAgreeWithTheModel) {
+    forEachShortText("a~@|/\\", 6, [](std::string const& text) {
+        SCOPED_TRACE("text '" + text + "'");
+        char* narrow = nullptr;
+        ASSERT_EQ(BlockPathUtil::encodedToNormalPath(text.c_str(), &narrow), nullptr);
+        ASSERT_EQ(opt(Narrow(narrow).get()), normalPathModel<char>(text, false));
+        pxsvString out;
+        ASSERT_EQ(BlockPathUtil::encodedToNormalPath(P(text), out), nullptr);
+        ASSERT_EQ(N(out), normalPathModel<char>(text, true));
+    });
+}
+
+// Every byte in every role (a block name, an escaped character, a model name, a last level)
+// through the one-pass normal path, unescaping and escaping, against the models.
+TEST(BlockPathNormal, EveryByteInEveryRoleAgreesWithTheModels) {
+    for (int b = 1; b < 256; ++b) {
+        char const c = static_cast<char>(b);
+        SCOPED_TRACE("byte " + std::to_string(b));
+        std::string const text =
+            std::string("x") + c + "~" + c + "|m" + c + "/y" + c + "@" + c + "/" + c + "~";
+        char* narrow = nullptr;
+        ASSERT_EQ(BlockPathUtil::encodedToNormalPath(text.c_str(), &narrow), nullptr);
+        EXPECT_EQ(opt(Narrow(narrow).get()), normalPathModel<char>(text, false));
+        pxsvString out;
+        ASSERT_EQ(BlockPathUtil::encodedToNormalPath(P(text), out), nullptr);
+        EXPECT_EQ(N(out), normalPathModel<char>(text, true));
+        char* decoded = nullptr;
+        ASSERT_EQ(Peer::createDecodedString(text.c_str(), &decoded), nullptr);
+        EXPECT_EQ(opt(Narrow(decoded).get()), unescapedModel<char>(text));
+        char* encoded = nullptr;
+        ASSERT_EQ(BlockPathUtil::encodePath(text.c_str(), nullptr, nullptr, &encoded, kBar),
+                  nullptr);
+        EXPECT_EQ(opt(Narrow(encoded).get()), escapedModel(text));
+    }
 }
 
 // ---- decodeBlockPath

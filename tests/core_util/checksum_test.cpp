@@ -205,6 +205,40 @@ TEST(ChecksumRec, WideTextMatchesItsUnitBytes) {
     }
 }
 
+// A text or byte range of every length up to 100, fed at every offset in the digest's 64-byte
+// block, feeds exactly its bytes: short feeds are copied inline without a branch on their
+// length. Each item sits in a heap block of its exact size, so a copy that read outside it
+// would be reported by the address sanitizer.
+TEST(ChecksumRec, ShortItemsAtEveryBlockOffset) {
+    std::vector<unsigned char> all(64 + 100 + 3);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i] = static_cast<unsigned char>(1 + (i * 37) % 255); // no zero: texts end at their end
+    }
+    for (std::size_t offset = 0; offset < 64; ++offset) {
+        for (std::size_t length = 0; length <= 100; ++length) {
+            SCOPED_TRACE("offset " + std::to_string(offset) + ", length " + std::to_string(length));
+            std::vector<unsigned char> const expected(all.begin(),
+                                                      all.begin() + offset + length + 3);
+            auto const range = std::make_unique<unsigned char[]>(length);
+            std::memcpy(range.get(), all.data() + offset, length);
+            auto const text = std::make_unique<char[]>(length + 1);
+            std::memcpy(text.get(), all.data() + offset, length);
+            text[length] = '\0';
+            for (bool asText : {false, true}) {
+                pxChecksumRec rec;
+                rec.addToChecksum(all.data(), offset);
+                if (asText) {
+                    rec.addToChecksum(text.get());
+                } else {
+                    rec.addToChecksum(range.get(), length);
+                }
+                rec.addToChecksum(all.data() + offset + length, 3);
+                ASSERT_EQ(pxChecksumValue(rec.getValueAndReset()), digestOf(expected)) << asText;
+            }
+        }
+    }
+}
+
 // Random items split at random points give the digest of their concatenated bytes.
 TEST(ChecksumRec, StreamHasNoSeparators) {
     std::mt19937 rng(7);

@@ -1,12 +1,12 @@
 // The expression parser bridge: the shared instance and its record, parse trees, symbol names
 // and the top-level search, with allocation failures.
 #include "px_utility/core_util/expr_parser.hpp"
-#include "px_utility/core_util/expr_parser_internal.hpp"
 
 #include "support/fault_injection.hpp"
 #include "support/kps_trees.hpp"
 
 #include "kd/kd_dispatcher.hpp"
+#include "kps/kps_instance.hpp"
 #include "pxsv/diagnostic.hpp"
 #include "pxsv/diagnostic_exception.hpp"
 #include "ut/ut_alloc.hpp"
@@ -37,21 +37,21 @@ template <class F> std::uintptr_t addressOf(F* f) {
 // Starts a test with no instance open, whatever ran before in this process.
 void closeInstance() {
     pxuTerminateKorvaExprParser();
-    ASSERT_EQ(pxu::detail::exprParserHandle(), nullptr);
+    ASSERT_EQ(kps::testing::newestOpenInstance(), nullptr);
 }
 
 TEST(ExprParserInstance, FirstUseOpensItAndLaterUsesReuseIt) {
     closeInstance();
     Node* tree = generate_parse_tree("a + 1");
     ASSERT_NE(tree, nullptr);
-    hParser* const opened = pxu::detail::exprParserHandle();
+    hParser* const opened = kps::testing::newestOpenInstance();
     EXPECT_NE(opened, nullptr);
     delete_parse_tree(tree);
 
     std::size_t const live = ut::fault::liveAllocations();
     tree = generate_parse_tree("b");
     ASSERT_NE(tree, nullptr);
-    EXPECT_EQ(pxu::detail::exprParserHandle(), opened);
+    EXPECT_EQ(kps::testing::newestOpenInstance(), opened);
     delete_parse_tree(tree);
     EXPECT_EQ(ut::fault::liveAllocations(), live);
 }
@@ -78,17 +78,17 @@ TEST(ExprParserInstance, EveryOperationOpensTheClosedInstance) {
         SCOPED_TRACE(c.name);
         closeInstance();
         c.use();
-        EXPECT_NE(pxu::detail::exprParserHandle(), nullptr);
+        EXPECT_NE(kps::testing::newestOpenInstance(), nullptr);
     }
 }
 
 TEST(ExprParserInstance, TerminateTwiceOpensAndClosesAgain) {
     pxuTerminateKorvaExprParser();
-    EXPECT_EQ(pxu::detail::exprParserHandle(), nullptr);
+    EXPECT_EQ(kps::testing::newestOpenInstance(), nullptr);
     std::size_t const live = ut::fault::liveAllocations();
     std::size_t const requests = ut::fault::totalAllocations();
     pxuTerminateKorvaExprParser();
-    EXPECT_EQ(pxu::detail::exprParserHandle(), nullptr);
+    EXPECT_EQ(kps::testing::newestOpenInstance(), nullptr);
     // The second call opened an instance (one host block) and released it again.
     EXPECT_GT(ut::fault::totalAllocations(), requests);
     EXPECT_EQ(ut::fault::liveAllocations(), live);
@@ -109,7 +109,7 @@ TEST(ExprParserInstance, OpeningOverAnOpenInstanceEndsTheOldOne) {
 TEST(ExprParserInstance, InformationRecordAsTheHostReadsIt) {
     closeInstance();
     ASSERT_EQ(pxuInitKorvaExprParser(), nullptr);
-    ParserInfo const& info = pxu::detail::exprParserInfo();
+    ParserInfo const& info = *kps::testing::instanceInfo(kps::testing::newestOpenInstance());
     EXPECT_EQ(fieldAt<std::uint64_t>(info, 0), 64u);
     EXPECT_EQ(fieldAt<std::uintptr_t>(info, 8), addressOf(&utMalloc));
     EXPECT_EQ(fieldAt<std::uintptr_t>(info, 16), addressOf(&utRealloc));
@@ -135,13 +135,13 @@ TEST(ExprParserInstance, InformationRecordAsTheHostReadsIt) {
     }
     // The record stays in place while the instance is open; reopening rewrites it in place.
     ASSERT_EQ(pxuInitKorvaExprParser(), nullptr);
-    EXPECT_EQ(&pxu::detail::exprParserInfo(), &info);
+    EXPECT_EQ(kps::testing::instanceInfo(kps::testing::newestOpenInstance()), &info);
     EXPECT_EQ(info.work_buffer, buffer);
 }
 
 TEST(ExprParserInstance, NameTestAnswersWhetherKorvaKnowsNoSuchFunction) {
     ASSERT_EQ(pxuInitKorvaExprParser(), nullptr);
-    ParserInfo const& info = pxu::detail::exprParserInfo();
+    ParserInfo const& info = *kps::testing::instanceInfo(kps::testing::newestOpenInstance());
     struct Case {
         char const* name;
         bool free;
@@ -157,7 +157,7 @@ TEST(ExprParserInstance, NameTestAnswersWhetherKorvaKnowsNoSuchFunction) {
         SCOPED_TRACE(c.name);
         // Only the third argument is read: the others may be anything.
         EXPECT_EQ(info.name_test(nullptr, 9999, c.name), c.free);
-        EXPECT_EQ(kpsNameTest(pxu::detail::exprParserHandle(), c.name), c.free);
+        EXPECT_EQ(kpsNameTest(kps::testing::newestOpenInstance(), c.name), c.free);
     }
     {
         kd::ScopedFunction const f("pxu_test_name_probe",
@@ -173,10 +173,10 @@ TEST(ExprParserInstance, RefusedOpeningIsOutOfMemory) {
         pxsvDiagnosticImpl* const d = pxuInitKorvaExprParser();
         if (ut::fault::fired()) {
             EXPECT_TRUE(pxsvIsOutOfMemoryDiagnostic(d));
-            EXPECT_EQ(pxu::detail::exprParserHandle(), nullptr);
+            EXPECT_EQ(kps::testing::newestOpenInstance(), nullptr);
         } else {
             EXPECT_EQ(d, nullptr);
-            EXPECT_NE(pxu::detail::exprParserHandle(), nullptr);
+            EXPECT_NE(kps::testing::newestOpenInstance(), nullptr);
         }
         pxsvDiscardDiagnostic(d);
         pxuTerminateKorvaExprParser();
@@ -205,7 +205,7 @@ TEST(ExprParserInstance, LazyOpeningThrowsTheRefusal) {
             if (!thrown.empty()) {
                 // Only the opening itself fails this way.
                 EXPECT_EQ(thrown, "korva:services:OutOfMemory");
-                EXPECT_EQ(pxu::detail::exprParserHandle(), nullptr);
+                EXPECT_EQ(kps::testing::newestOpenInstance(), nullptr);
                 seen[0] = true;
             } else if (ut::fault::fired() || refused) {
                 // Never taken for success: the search's report, or out of memory when even

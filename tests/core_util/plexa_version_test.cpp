@@ -1,5 +1,6 @@
 // Version numbers: text and double forms, reading, comparisons, the build's own version.
 #include "px_utility/core_util/plexa_version.hpp"
+#include "px_utility/version.hpp"
 
 #include "pxsv/conversion.hpp"
 
@@ -220,6 +221,9 @@ TEST(PlexaVersion, Comparisons) {
 TEST(PlexaVersion, TheRunningBuild) {
     PlexaVersion const current = PlexaVersion::getCurrent();
     EXPECT_FALSE(current.isUnknown());
+    EXPECT_EQ(fields(current), "(" + std::to_string(PX_UTILITY_VERSION_MAJOR) + ", " +
+                                   std::to_string(PX_UTILITY_VERSION_MINOR) + ", " +
+                                   std::to_string(PX_UTILITY_VERSION_PATCH) + ")");
     EXPECT_EQ(std::wstring(pxu::getCurrentPlexaVersionString()),
               current.getString_NoServicePack().str());
     EXPECT_EQ(pxu::getFileFormatPatchVersion(), 0);

@@ -21,6 +21,15 @@ TEST(LibraryFrame, BuildIdentityTexts) {
     EXPECT_STREQ(px_utility_relative_path, "bin\\win64\\px_utility.dll");
 }
 
+// The version text is the release number of version.hpp (the project version) and a build number.
+TEST(LibraryFrame, VersionTextIsTheReleaseNumber) {
+    std::string const release = std::to_string(PX_UTILITY_VERSION_MAJOR) + "." +
+                                std::to_string(PX_UTILITY_VERSION_MINOR) + "." +
+                                std::to_string(PX_UTILITY_VERSION_PATCH) + ".";
+    EXPECT_EQ(std::string(px_utility_version).substr(0, release.size()), release)
+        << px_utility_version;
+}
+
 TEST(LibraryFrame, LoggingAttributeNamesInOrder) {
     std::wstring const names[] = {L"MDL_NAME", L"CATEGORY", L"COMPONENT", L"PRIORITY",
                                   L"ACTION",   L"UI",       L"DOC",       L"STAGE"};

@@ -230,6 +230,7 @@ TEST_F(StandardColors, StringToColor) {
         Color_tag rgb;
     };
     std::string const commas(100000, ',');
+    std::string const blanks(1000000, ' ');
     Case const cases[] = {
         {"RED", true, {0.9, 0.0, 0.0}},
         {"rEd", true, {0.9, 0.0, 0.0}},
@@ -268,9 +269,19 @@ TEST_F(StandardColors, StringToColor) {
         {"[" + commas + "1.]", false, {}},
         {"[" + commas, false, {}},
         {std::string(100000, 'x'), false, {}},
+        // Long runs of blanks anywhere read as short ones do (a backtracking matcher gives up on
+        // them).
+        {"[0.5, 0.5, 0.5]" + std::string(15000, ' '), true, {0.5, 0.5, 0.5}},
+        {"[0.5, 0.5, 0.5]" + blanks, true, {0.5, 0.5, 0.5}},
+        {blanks + "[" + blanks + "0.1" + blanks + "0.2" + blanks + "0.3" + blanks + "]" + blanks,
+         true,
+         {0.1, 0.2, 0.3}},
+        {"[0.1 0.2 0.3 0.4" + blanks + "]", true, {0.1, 0.2, 0.3}},
+        {"[" + blanks + "1 2 3x", false, {}},
+        {"[" + blanks + "1 2 3 4 x]", false, {}},
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE("<" + c.text.substr(0, 40) + ">");
+        SCOPED_TRACE("<" + c.text.substr(0, 40) + "> of " + std::to_string(c.text.size()));
         PXColor* color = pxuStringToColor(c.text.c_str(), false);
         if (!c.colour) {
             EXPECT_EQ(color, nullptr) << text(color->getColorPtr());
@@ -289,34 +300,35 @@ TEST_F(StandardColors, StringToColor) {
     EXPECT_EQ(pxuStringToColor(nullptr, false), nullptr);
 }
 
+// For texts short enough that the pattern always answers.
 void expectAsDefined(std::string const& text) {
+    using pxu::testing::Defined;
     Color_tag expected{};
-    bool const isColor = pxu::testing::definedBracketColor(text, expected);
+    Defined const defined = pxu::testing::definedBracketColor(text, expected);
+    ASSERT_NE(defined, Defined::unknown) << "<" << text << ">";
     PXColor* got = pxuStringToColor(text.c_str(), false);
-    ASSERT_EQ(got != nullptr, isColor) << "<" << text << ">";
+    ASSERT_EQ(got != nullptr, defined == Defined::colour) << "<" << text << ">";
     if (got != nullptr) {
         EXPECT_TRUE(same(got->getColorPtr(), expected)) << "<" << text << ">";
         pxuReleaseColor(got);
     }
 }
 
-// Every bracket text of up to six inner characters over digits, points and separators reads as
-// the pattern defines it.
-TEST_F(StandardColors, ShortBracketTextsExhaustively) {
-    char const alphabet[] = {' ', ',', '.', '0', '5', ']', '-'};
-    std::string inner;
+// Calls check on every text of up to maxLength characters over alphabet; returns how many.
+template <class Check>
+std::size_t forEachText(std::string const& alphabet, std::size_t maxLength, Check&& check) {
     std::size_t tested = 0;
-    for (std::size_t length = 0; length <= 6; ++length) {
+    for (std::size_t length = 0; length <= maxLength; ++length) {
         std::vector<std::size_t> digit(length, 0);
+        std::string text(length, ' ');
         for (;;) {
-            inner.assign(length, ' ');
             for (std::size_t i = 0; i < length; ++i) {
-                inner[i] = alphabet[digit[i]];
+                text[i] = alphabet[digit[i]];
             }
-            expectAsDefined("[" + inner + "]");
+            check(text);
             ++tested;
             std::size_t i = 0;
-            while (i < length && ++digit[i] == sizeof alphabet) {
+            while (i < length && ++digit[i] == alphabet.size()) {
                 digit[i++] = 0;
             }
             if (i == length) {
@@ -324,7 +336,22 @@ TEST_F(StandardColors, ShortBracketTextsExhaustively) {
             }
         }
     }
+    return tested;
+}
+
+// Every bracket text of up to six inner characters over digits, points and separators reads as
+// the pattern defines it.
+TEST_F(StandardColors, ShortBracketTextsExhaustively) {
+    std::size_t const tested = forEachText(
+        " ,.05]-", 6, [](std::string const& inner) { expectAsDefined("[" + inner + "]"); });
     EXPECT_EQ(tested, 137257u);
+}
+
+// Every text of up to eight characters over blanks, both brackets, a digit, a point and a
+// letter reads as the pattern defines it: brackets inside and outside, text before and after.
+TEST_F(StandardColors, ShortTextsExhaustively) {
+    std::size_t const tested = forEachText("\n[]5.x", 8, expectAsDefined);
+    EXPECT_EQ(tested, 2015539u);
 }
 
 // Random texts around the bracket form read as the pattern defines them.

@@ -23,7 +23,13 @@ TEST(PxuBlockPath, Parse) {
          "block diagram: m\nblock 1: a/b\nblock 2: c\npath: m/a//b/c\n"},
         {{"blockpath", "parse", "m//a"},
          "",
-         "block diagram: m\nblock 1: \nblock 2: a\npath: m//a\n"},
+         "block diagram: m\nblock 1: \"\"\nblock 2: a\npath: m//a\n"},
+        // Control characters are escaped, so a name shows what it holds.
+        {{"blockpath", "parse",
+          "m/a\x01"
+          "b\tc\x7F"},
+         "",
+         "block diagram: m\nblock 1: a\\x01b\\x09c\\x7F\npath: m/a\\x01b\\x09c\\x7F\n"},
         {{"blockpath", "parse", "m"}, "", "block diagram: m\npath: m\n"},
         {{"blockpath", "parse", "m/a/"}, "", "block diagram: m\nblock 1: a\npath: m/a\n"},
         {{"blockpath", "parse", "--no-model", "m/a"},
@@ -70,7 +76,7 @@ TEST(PxuBlockPath, Equal) {
     expectRuns({
         {{"blockpath", "equal", "m/a", "M/a"},
          "",
-         kNameWarn + kNameWarn + "equal: true\nsame block diagram: true\n"},
+         kNameWarn + "equal: true\nsame block diagram: true\n"},
         {{"blockpath", "equal", "--mode", "off", "m/a", "M/a"},
          "",
          "equal: true\nsame block diagram: true\n"},

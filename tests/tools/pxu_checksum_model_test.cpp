@@ -107,11 +107,70 @@ TEST(PxuChecksumModel, DiffExplainsTheItemsThatDiffer) {
         << same.out;
 }
 
+// The arrays of one model hold a bounded number of elements in all; an array is made under what
+// is left of the bound, so none is built beyond it.
+TEST(PxuChecksumModel, ArraysAreBoundedInAll) {
+    auto arrays = [](std::vector<std::string> const& expressions) {
+        std::string items;
+        for (std::string const& e : expressions) {
+            items += (items.empty() ? "" : ", ") +
+                     std::string(R"({"description": 69, "object": "g", "array": ")") + e + "\"}";
+        }
+        return TempFile(model(items));
+    };
+    TempFile const fits = arrays({"zeros(5, 10)", "zeros(5, 10)"});
+    TempFile const over = arrays({"zeros(5, 10)", "zeros(5, 10)", "1"});
+    TempFile const nested = arrays({"{zeros(10, 10)}"});
+    TempFile const oneLarge = arrays({"zeros(1000)"});
+    TempFile const pastDefault = arrays({"zeros(8193)"});
+    std::string const bound = " elements in all (raise the bound with --max-elements)";
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message; // empty: the run succeeds
+    };
+    std::vector<Case> const cases = {
+        {{"checksum", "--max-elements", "100", "--model", fits.path}, 0, ""},
+        {{"checksum", "--max-elements", "100", "--model", over.path},
+         1,
+         over.path + ": item 3: the model's arrays hold more than 100" + bound},
+        {{"checksum", "--max-elements", "100", "--model", nested.path},
+         1,
+         "item 1: the model's arrays hold more than 100" + bound},
+        {{"checksum", "--max-elements", "100", "--model", oneLarge.path},
+         1,
+         "item 1: the model's arrays hold more than 100" + bound},
+        {{"checksum", "--model", pastDefault.path},
+         1,
+         "item 1: the model's arrays hold more than 67108864" + bound},
+        {{"checksum", "--max-elements", "100", "--diff", fits.path, over.path},
+         2,
+         "item 3: the model's arrays hold more than 100" + bound},
+        {{"checksum", "--max-elements", "0", "--model", fits.path}, 2, "bad --max-elements '0'"},
+        {{"checksum", "--max-elements", "5", "--text", "a"},
+         2,
+         "--max-elements needs --model or --diff"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(describeRun(c.args, ""));
+        PxuResult const r = runPxu(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.message.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        }
+    }
+}
+
 TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
     TempFile const good(kSmall);
     TempFile const badJson("{\n  \"items\": [}");
     TempFile const badIndex(model(R"({"description": 999, "object": "g", "double": 1})"));
     TempFile const badArgs(model(R"({"description": 2, "object": "g", "double": 1})"));
+    TempFile const nul(kSmall + std::string("\0", 1) + "garbage");
+    TempFile const badText("{\"system\": \"a\xFF\"}");
     TempFile const badArray(model(R"({"description": 2, "args": ["a"], "object": "g", "double": 1},
         {"description": 69, "object": "g", "array": "1 +"})"));
     struct Case {
@@ -133,6 +192,25 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
          badArray.path + ": item 2: the array expression \"1 +\" does not evaluate"},
         {{"checksum", "--model", "/nonexistent/m.json"},
          1,
+         "/nonexistent/m.json: cannot open the file"},
+        // A model file is a text like any other: checked as it is read, and capped.
+        {{"checksum", "--model", nul.path},
+         2,
+         "pxu: " + nul.path + " holds a NUL at byte offset " + std::to_string(kSmall.size())},
+        {{"checksum", "--model", badText.path},
+         2,
+         badText.path + " is not UTF-8 at byte offset 13"},
+        {{"checksum", "--model", "/dev/zero"}, 2, "pxu: /dev/zero holds a NUL at byte offset 0"},
+        {{"--max-input-bytes", "20", "checksum", "--model", good.path},
+         2,
+         good.path + " holds more than 20 bytes (the input limit"},
+        {{"checksum", "--model", "/tmp"}, 1, "pxu: /tmp: cannot read the file: it is a directory"},
+        {{"checksum", "--diff", good.path, nul.path}, 2, nul.path + " holds a NUL at byte offset"},
+        {{"checksum", "--diff", "/tmp", good.path},
+         2,
+         "/tmp: cannot read the file: it is a directory"},
+        {{"checksum", "--diff", good.path, "/nonexistent/m.json"},
+         2,
          "/nonexistent/m.json: cannot open the file"},
         {{"checksum", "--diff", good.path, badIndex.path},
          2,

@@ -32,8 +32,13 @@ TEST(PxuColor, Name) {
          "red: red, index 2, rgb (0.9, 0, 0)\n",
          1},
     });
+    // The message lists every standard name, on lines short enough to be printed whole.
     PxuResult const r = runPxu({"color", "name", "grey"});
-    EXPECT_NE(r.err.find("unknown colour name 'grey'"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "pxu: unknown colour name 'grey'; the standard names are:\n"
+                     "  black, white, red, green, blue, yellow, magenta, cyan, gray, orange, "
+                     "lightBlue,\n"
+                     "  darkGreen, automatic, brown, purple, darkBlue, smahtGuide, paleyellow,\n"
+                     "  darkSalmon, blueViolet, lightSeaGreen, darkYellow, darkMagenta\n");
     expectJsonRuns({
         {{"color", "name", "--json", "Cyan"},
          "",

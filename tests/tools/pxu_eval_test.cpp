@@ -194,7 +194,9 @@ TEST(PxuEval, BadUsage) {
         {{"eval", "--outputs", "-1", "1"}, "", "bad --outputs '-1'"},
         {{"eval", "--outputs", "x", "1"}, "", "outputs"},
         {{"eval", "--frobnicate", "1"}, "", "unknown option --frobnicate"},
-        {{"eval", "--wide", "'\xFF'"}, "", "argument 3 is not UTF-8 at byte offset 1"},
+        {{"eval", "--wide", "'\xFF'"},
+         "",
+         "argument 2 of 'pxu eval' is not UTF-8 at byte offset 1"},
     });
     PxuResult const help = runPxu({"eval", "--help"});
     EXPECT_EQ(help.exitCode, 0);

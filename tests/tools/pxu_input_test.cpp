@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ std::vector<Words> const kArgumentReaders = joinCommands({
      {"eval", "--set"}},
 });
 
+// The commands named by one word (the others by a family and a subcommand).
+std::set<std::string> const kOneWordCommands = {"checksum", "mangle",     "revision", "split",
+                                                "parse",    "struct-ref", "eval"};
+
 // Ill-formed texts and the byte offset the diagnostic must name.
 struct BadText {
     std::string text;
@@ -113,12 +118,25 @@ TEST(PxuInput, ArgumentsThatAreNotUtf8AreBadUsage) {
             }
             Words args = command;
             args.push_back(bad.text);
+            // Arguments count from the first word after the command's name.
+            std::size_t const nameWords = kOneWordCommands.count(command.front()) > 0 ? 1 : 2;
+            std::string path = "pxu";
+            for (std::size_t w = 0; w < nameWords; ++w) {
+                path += " " + command[w];
+            }
             cases.push_back({args, "",
-                             "pxu: argument " + std::to_string(args.size()) + " " + bad.what +
-                                 " at byte offset " + std::to_string(bad.offset) + "\n"});
+                             "pxu: argument " + std::to_string(args.size() - nameWords) + " of '" +
+                                 path + "' " + bad.what + " at byte offset " +
+                                 std::to_string(bad.offset) + "\n"});
         }
     }
     expectUsageErrors(cases);
+    // Words before the command's own arguments are counted from the first word after pxu.
+    expectUsageErrors({
+        {{"--max-input-bytes", "\xFF", "eval", "1"}, "", "pxu: word 2 is not UTF-8"},
+        {{"\xFF", "eval"}, "", "pxu: word 1 is not UTF-8"},
+        {{"--max-input-bytes", "9", "eval", "\xFF"}, "", "pxu: argument 1 of 'pxu eval' is not"},
+    });
     // Well-formed non-ASCII text passes the check (the command may still refuse it on its
     // merits, or for a missing argument).
     for (Words const& command : kArgumentReaders) {
@@ -153,6 +171,67 @@ TEST(PxuInput, UnreadableStandardInputIsAReportedFailure) {
     PxuResult const empty = runPxuOn({"checksum"}, "/dev/null");
     EXPECT_EQ(empty.exitCode, 0) << empty.err;
     EXPECT_EQ(empty.out, "[0xD98C1DD4, 0x04B2008F, 0x980980E9, 0x7E42F8EC]\n");
+}
+
+TEST(PxuInput, StandardInputIsCheckedAsItIsRead) {
+    // An endless stream of NULs is refused at its first byte, never read to the end.
+    for (Words const& command : kStdinReaders) {
+        SCOPED_TRACE(describeRun(command, "") + " < /dev/zero");
+        PxuResult const r = runPxuOn(command, "/dev/zero");
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "pxu: standard input holds a NUL at byte offset 0\n");
+    }
+    // Reads come in blocks of 64 KiB: a character across the end of one is whole, a fault
+    // after the first block is named at its offset.
+    std::string const head = rep('a', 65535);
+    struct Case {
+        std::string input;
+        std::string err; // empty: no input check fires
+    };
+    std::vector<Case> const cases = {
+        {head + "\xC3\xA9", ""},
+        {head + "a\xE2\x82\xAC", ""},
+        {head + "\xE2\x82", "pxu: standard input is not UTF-8 at byte offset 65535\n"},
+        {head + "aaaa\xFF", "pxu: standard input is not UTF-8 at byte offset 65539\n"},
+        {head + "a" + head + std::string("\0", 1),
+         "pxu: standard input holds a NUL at byte offset 131071\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.err);
+        PxuResult const r = runPxu({"parse"}, c.input);
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err.find("byte offset"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
+}
+
+TEST(PxuInput, StandardInputIsCappedAtTheInputLimit) {
+    // Eight bytes pass a limit of 8 (the command may refuse them on their merits); nine do not.
+    for (Words const& command : kStdinReaders) {
+        Words args = {"--max-input-bytes", "8"};
+        args.insert(args.end(), command.begin(), command.end());
+        SCOPED_TRACE(describeRun(args, ""));
+        PxuResult const fits = runPxu(args, "1234567\n");
+        EXPECT_EQ(fits.err.find("input limit"), std::string::npos) << fits.err;
+        PxuResult const over = runPxu(args, "12345678\n");
+        EXPECT_EQ(over.exitCode, 2);
+        EXPECT_EQ(over.out, "");
+        EXPECT_EQ(over.err, "pxu: standard input holds more than 8 bytes (the input limit; raise "
+                            "it with --max-input-bytes)\n");
+    }
+    // A fault within the limit is named as such, whatever follows.
+    PxuResult const nul =
+        runPxu({"--max-input-bytes", "4", "eval"}, std::string("1\0", 2) + "99999");
+    EXPECT_EQ(nul.err, "pxu: standard input holds a NUL at byte offset 1\n");
+    // A larger limit takes a larger input.
+    std::string const big = "text " + rep('a', 300000) + "\n";
+    PxuResult const raised =
+        runPxu({"--max-input-bytes", std::to_string(big.size()), "checksum"}, big);
+    EXPECT_EQ(raised.exitCode, 0) << raised.err.substr(0, 300);
 }
 
 // Whether text is well-formed UTF-8 (a quote cut inside a character would not be).
@@ -242,6 +321,11 @@ TEST(PxuNumbers, TypedCountsAreBoundedBeforeAnythingIsAllocated) {
         {{"eval", "--outputs", "", "1"}, "", "bad --outputs ''"},
         {{"names", "list-field", "a", "4294967296"}, "", "bad INDEX '4294967296'"},
         {{"args", "1", "2", "3", "4", "2147483648"}, "", "bad MAXIN '2147483648'"},
+        {{"--max-input-bytes", "0", "eval", "1"},
+         "",
+         "bad --max-input-bytes '0' (expected a whole number from 1 to 1099511627776)"},
+        {{"--max-input-bytes", "1099511627777", "eval", "1"}, "", "bad --max-input-bytes"},
+        {{"--max-input-bytes", "1k", "eval", "1"}, "", "bad --max-input-bytes '1k'"},
     });
     // The largest count is taken: the evaluation then answers for itself.
     PxuResult const most = runPxu({"eval", "--outputs", "65536", "1"});

@@ -27,30 +27,42 @@ TEST(PxuOutputFailure, OutOfMemoryIsAFailureNeverAShorterOutput) {
     GTEST_SKIP() << "address-space limits need a build without sanitizers";
 #else
     TempFile const model(kLarge);
-    PxuResult const whole = runPxu({"checksum", "--model", model.path, "--details"});
-    ASSERT_EQ(whole.exitCode, 0) << whole.err;
-    std::size_t failed = 0;
-    for (int megabytes = 48; megabytes <= 240; megabytes += 16) {
-        SCOPED_TRACE(megabytes);
-        TempFile const out;
-        TempFile const err;
-        std::string const command = "ulimit -v " + std::to_string(megabytes * 1024) + "; exec '" +
-                                    PXU_TOOL_PATH + "' checksum --model '" + model.path +
-                                    "' --details > '" + out.path + "' 2> '" + err.path +
-                                    "' < /dev/null";
-        int const status = std::system(command.c_str());
-        std::string const text = readWholeFile(out.path);
-        std::string const message = readWholeFile(err.path);
-        if (status == 0) {
-            EXPECT_TRUE(text == whole.out) << text.size() << " of " << whole.out.size() << " bytes";
-            EXPECT_EQ(message, "");
-        } else {
-            ++failed;
-            EXPECT_EQ(text.size(), 0u);
-            EXPECT_NE(message, "");
+    // Each command's output is several MB, built whole before it is printed.
+    std::vector<std::vector<std::string>> const runs = {
+        {"checksum", "--model", model.path, "--details"},
+        {"eval", "ones(1024, 1024)"},
+    };
+    for (std::vector<std::string> const& args : runs) {
+        SCOPED_TRACE(describeRun(args, ""));
+        PxuResult const whole = runPxu(args);
+        ASSERT_EQ(whole.exitCode, 0) << whole.err;
+        std::string words;
+        for (std::string const& a : args) {
+            words += " '" + a + "'";
         }
+        std::size_t failed = 0;
+        for (int megabytes = 48; megabytes <= 240; megabytes += 16) {
+            SCOPED_TRACE(megabytes);
+            TempFile const out;
+            TempFile const err;
+            std::string const command = "ulimit -v " + std::to_string(megabytes * 1024) +
+                                        "; exec '" + PXU_TOOL_PATH + "'" + words + " > '" +
+                                        out.path + "' 2> '" + err.path + "' < /dev/null";
+            int const status = std::system(command.c_str());
+            std::string const text = readWholeFile(out.path);
+            std::string const message = readWholeFile(err.path);
+            if (status == 0) {
+                EXPECT_TRUE(text == whole.out)
+                    << text.size() << " of " << whole.out.size() << " bytes";
+                EXPECT_EQ(message, "");
+            } else {
+                ++failed;
+                EXPECT_EQ(text.size(), 0u);
+                EXPECT_NE(message, "");
+            }
+        }
+        EXPECT_GT(failed, 0u); // the smallest limit is too small
     }
-    EXPECT_GT(failed, 0u); // the smallest limit is too small
 #endif
 }
 

@@ -74,10 +74,10 @@ struct TempFile {
     ~TempFile() { std::remove(path.c_str()); }
 };
 
-// Runs the tool with args and standard input opened from stdinPath (any path, a directory too),
+// Runs program with args and standard input opened from stdinPath (any path, a directory too),
 // or closed when stdinPath is null; stdoutPath replaces the captured output.
-inline PxuResult runPxuOn(std::vector<std::string> const& args, char const* stdinPath,
-                          char const* stdoutPath = nullptr) {
+inline PxuResult runProgramOn(std::string program, std::vector<std::string> const& args,
+                              char const* stdinPath, char const* stdoutPath = nullptr) {
     TempFile out;
     TempFile err;
     posix_spawn_file_actions_t actions;
@@ -91,7 +91,6 @@ inline PxuResult runPxuOn(std::vector<std::string> const& args, char const* stdi
                                      O_WRONLY | O_TRUNC, 0);
     posix_spawn_file_actions_addopen(&actions, 2, err.path.c_str(), O_WRONLY | O_TRUNC, 0);
     std::vector<char*> argv;
-    std::string program = PXU_TOOL_PATH;
     argv.push_back(program.data());
     std::vector<std::string> copies = args;
     for (std::string& a : copies) {
@@ -112,6 +111,12 @@ inline PxuResult runPxuOn(std::vector<std::string> const& args, char const* stdi
     r.out = readWholeFile(out.path);
     r.err = readWholeFile(err.path);
     return r;
+}
+
+// Runs the tool with args and standard input opened from stdinPath, as runProgramOn does.
+inline PxuResult runPxuOn(std::vector<std::string> const& args, char const* stdinPath,
+                          char const* stdoutPath = nullptr) {
+    return runProgramOn(PXU_TOOL_PATH, args, stdinPath, stdoutPath);
 }
 
 // Runs the tool with args and input on standard input; stdoutPath replaces the captured output.

@@ -113,6 +113,9 @@ TEST(PxuGrid, Snap) {
         {{"grid", "snap", "--spacing", "1", "7", "-8"}, "", "7\n-8\n"},
         {{"grid", "snap", "2147483647", "-2147483648"}, "", "2147483645\n-2147483645\n"},
         {{"grid", "snap", "+13"}, "", "15\n"},
+        // After "--" every word is an X, also one that starts with "--".
+        {{"grid", "snap", "--", "7", "-8"}, "", "5\n-10\n"},
+        {{"grid", "snap", "--spacing", "1", "7", "--", "-8"}, "", "7\n-8\n"},
     });
     expectJsonRuns({
         {{"grid", "snap", "--json", "8"},
@@ -129,6 +132,8 @@ TEST(PxuGrid, Snap) {
         {{"grid", "snap", "seven"}, "", "bad X 'seven'"},
         {{"grid", "snap", "--spacing", "3", "1"}, "", "bad --spacing '3'"},
         {{"grid", "snap", "--spacing", "5.0", "1"}, "", "bad --spacing '5.0'"},
+        {{"grid", "snap", "--"}, "", "snap needs at least one X"},
+        {{"grid", "snap", "--", "--spacing"}, "", "bad X '--spacing'"},
     });
 }
 

@@ -442,7 +442,9 @@ TEST(PxuMangle, BadUsage) {
         {{"mangle", "--prefix"}, "", "--prefix"},
         {{"mangle", "--bogus", "a"}, "", "--bogus"},
         // Text that is not UTF-8 is refused before the names are mangled.
-        {{"mangle", "--prefix", "sig", "\xFF"}, "", "argument 4 is not UTF-8 at byte offset 0"},
+        {{"mangle", "--prefix", "sig", "\xFF"},
+         "",
+         "argument 3 of 'pxu mangle' is not UTF-8 at byte offset 0"},
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include "pxsv/diagnostic.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -23,14 +24,24 @@ std::string utf8(pxsvString const& s) {
 }
 
 // A name on a line of its own: line feeds (a carriage return in the text is stored as one)
-// shown as \n, and a backslash as \\, so that every name stays on its line.
+// shown as \n, other control characters as \xHH, and a backslash as \\, so that every name
+// stays on its line and shows what it holds; an empty name as "".
 std::string shown(std::string const& name) {
+    if (name.empty()) {
+        return "\"\"";
+    }
+    static char const digits[] = "0123456789ABCDEF";
     std::string out;
     for (char c : name) {
+        unsigned char const u = static_cast<unsigned char>(c);
         if (c == '\n') {
             out += "\\n";
         } else if (c == '\\') {
             out += "\\\\";
+        } else if (u < 0x20u || u == 0x7Fu) {
+            out += "\\x";
+            out += digits[u >> 4];
+            out += digits[u & 15u];
         } else {
             out += c;
         }
@@ -94,12 +105,14 @@ void setupParse(CLI::App& family) {
     addNoModel(*cmd, *flags, "The text holds block names only (no block diagram name first)");
     cmd->add_flag("--json", flags->json,
                   "Print one {\"blockDiagram\":name|null,\"blocks\":[...],\"path\":...} per text");
-    cmd->footer("Usage: pxu blockpath parse [OPTIONS] [TEXT ...]; without TEXT arguments one "
-                "per line of standard input, each taken as typed.\n"
-                "The block diagram name is the text before the first slash; then '//' is a slash "
-                "inside a name, a single slash ends a name (an empty one too), a carriage return "
-                "is stored as a line feed, and an empty last name is dropped. Prints the names "
-                "(line feeds shown as \\n, backslashes as \\\\) and the path printed back.");
+    cmd->footer(
+        "Usage: pxu blockpath parse [OPTIONS] [TEXT ...]; without TEXT arguments one "
+        "per line of standard input, each taken as typed.\n"
+        "The block diagram name is the text before the first slash; then '//' is a slash "
+        "inside a name, a single slash ends a name (an empty one too), a carriage return "
+        "is stored as a line feed, and an empty last name is dropped. Prints the names "
+        "(line feeds shown as \\n, other control characters as \\xHH, backslashes as \\\\, an "
+        "empty name as \"\") and the path printed back.");
 }
 
 void runPrint(CLI::App const& cmd, Flags const& flags) {
@@ -148,7 +161,11 @@ void runEqual(CLI::App const& cmd, Flags const& flags) {
     {
         pxu_tool::ScopedWarningSink const capture(
             [&warnings](std::string_view id, std::string_view message) {
-                warnings.emplace_back(std::string(id), std::string(message));
+                // Both comparisons may warn of the same pair of names: each warning once.
+                std::pair<std::string, std::string> w{std::string(id), std::string(message)};
+                if (std::find(warnings.begin(), warnings.end(), w) == warnings.end()) {
+                    warnings.push_back(std::move(w));
+                }
             });
         bdcase::FeatureFlagScopeGuard const guard(modeOf(flags.mode));
         equal = a.isEqual(b);

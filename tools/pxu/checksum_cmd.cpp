@@ -281,9 +281,9 @@ void feed(pxChecksumRec& rec, Item const& item, Explainer* explainer) {
 
 // Items from standard input: one per line, "<kind> <argument>"; the argument is everything
 // after the first blank (a line with no blank has an empty argument). Empty lines are skipped.
-std::vector<Item> readItems(std::istream& in) {
+std::vector<Item> readItems() {
     std::vector<Item> items;
-    std::vector<std::string> const lines = pxu_tool::readLines(in);
+    std::vector<std::string> const lines = pxu_tool::readLines();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string const& line = lines[i];
         if (line.empty()) {
@@ -345,7 +345,7 @@ void run(CLI::App const& app, ChecksumOptions& opts) {
         }
     }
     if (items.empty()) {
-        items = readItems(std::cin);
+        items = readItems();
     }
 
     pxChecksumRec rec;

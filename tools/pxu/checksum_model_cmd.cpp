@@ -4,6 +4,7 @@
 
 #include "array_text.hpp"
 #include "command.hpp"
+#include "json_release.hpp"
 
 #include "model_diff.hpp"
 #include "model_file.hpp"
@@ -15,7 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -44,13 +47,6 @@ private:
     ut::OutputSink previous_;
 };
 
-// The text of a command's output. A plain string stream that runs out of memory keeps a cut
-// text and says nothing; this one throws, so the command fails instead of printing less.
-class OutputText : public std::ostringstream {
-public:
-    OutputText() { exceptions(std::ios::badbit); }
-};
-
 // A model file, its context and its built checksum.
 struct Built {
     std::unique_ptr<ModelFile> file;
@@ -61,7 +57,7 @@ struct Built {
 
 Built build(std::string const& path, pxu_model::BuildOptions const& options) {
     Built b;
-    b.file = pxu_model::readModelFile(path);
+    b.file = pxu_model::readModel(readTextFile(path), path);
     b.context = std::make_unique<pxu_model::ModelContext>(b.file->model);
     PrintCapture capture;
     b.checksum = pxu_model::buildChecksum(*b.file, *b.context, options);
@@ -142,15 +138,21 @@ void appendTable(std::ostringstream& out, Built const& b) {
 
 // A host array read back as JSON: texts, logical and double scalars as themselves, structures
 // as objects (lists of objects when not 1-by-1), cells as lists, other arrays by class, size and
-// data.
+// data. Memory may run out anywhere in here: every container is built in a JsonTree (see
+// json_release.hpp) and filled in place.
 json toJson(vxArray const* a, int depth = 0) {
     if (a == nullptr) {
         return nullptr;
     }
     vxClassID const id = vxGetClassID(a);
     std::size_t const n = a->get_number_of_elements();
+    pxu_model::JsonTree tree;
+    json& out = tree.root();
     if (depth > 100) {
-        return {{"class", vxGetClassName(a)}, {"size", sizeText(a)}};
+        out = json::object();
+        out["class"] = vxGetClassName(a);
+        out["size"] = sizeText(a);
+        return tree.take();
     }
     auto number = [](double d) -> json {
         if (std::isfinite(d)) {
@@ -172,34 +174,41 @@ json toJson(vxArray const* a, int depth = 0) {
         }
         break;
     case vxStructClass: {
-        json elements = json::array();
+        pxu_model::JsonTree elements;
+        elements.root() = json::array();
         for (std::size_t i = 0; i < n; ++i) {
-            json e = json::object();
+            elements.root().push_back(json::object());
+            json& e = elements.root().back();
             for (int f = 0; f < a->get_number_of_struct_fields(); ++f) {
-                e[vxGetFieldNameByNumber(a, f)] = toJson(
-                    a->get_struct_field_by_number(i, static_cast<std::size_t>(f)), depth + 1);
+                json& field = e[vxGetFieldNameByNumber(a, f)];
+                field = toJson(a->get_struct_field_by_number(i, static_cast<std::size_t>(f)),
+                               depth + 1);
             }
-            elements.push_back(std::move(e));
         }
         if (vxGetM(a) == 1 && vxGetN(a) == 1) {
-            return elements[0];
+            return std::move(elements.root()[0]);
         }
-        return elements;
+        return elements.take();
     }
     case vxCellClass: {
-        json elements = json::array();
+        pxu_model::JsonTree elements;
+        elements.root() = json::array();
         for (std::size_t i = 0; i < n; ++i) {
-            elements.push_back(toJson(vxGetCell(a, i), depth + 1));
+            elements.root().push_back(nullptr);
+            elements.root().back() = toJson(vxGetCell(a, i), depth + 1);
         }
-        return elements;
+        return elements.take();
     }
     default:
         break;
     }
-    json out = {{"class", vxGetClassName(a)}, {"size", sizeText(a)}};
+    out = json::object();
+    out["class"] = vxGetClassName(a);
+    out["size"] = sizeText(a);
     if (id == vxLogicalClass || (id >= vxDoubleClass && id <= vxUint64Class)) {
         if (!vxIsSparse(a)) {
-            json data = json::array();
+            json& data = out["data"];
+            data = json::array();
             void const* d = vxGetData(a);
             for (std::size_t i = 0; i < n; ++i) {
                 switch (id) {
@@ -238,14 +247,21 @@ json toJson(vxArray const* a, int depth = 0) {
                     break;
                 }
             }
-            out["data"] = std::move(data);
         }
     }
-    return out;
+    return tree.take();
+}
+
+pxu_model::BuildOptions buildOptions(ModelOptions const& o) {
+    pxu_model::BuildOptions options;
+    if (o.maxElements > 0) {
+        options.maxElements = static_cast<std::size_t>(o.maxElements);
+    }
+    return options;
 }
 
 std::string runModel(ModelOptions const& o) {
-    pxu_model::BuildOptions options;
+    pxu_model::BuildOptions options = buildOptions(o);
     options.print = o.details;
     options.save = o.details || o.json;
     Built b;
@@ -258,13 +274,24 @@ std::string runModel(ModelOptions const& o) {
     if (o.json) {
         matrix::unique_vxarray_ptr const structure(v.getAsVxArray());
         matrix::unique_vxarray_ptr const details(v.getDetails());
-        json j = {{"system", toUtf8(v.getSystemName())},
-                  {"checksum", v.getValue().toString()},
-                  {"isUnique", v.isUnique()},
-                  {"blockerIds", v.getReuseBlockerIds()},
-                  {"structure", toJson(structure.get())},
-                  {"details", vxGetM(details.get()) == 1 ? json::array({toJson(details.get())})
-                                                         : toJson(details.get())}};
+        pxu_model::JsonTree tree;
+        json& j = tree.root();
+        j = json::object();
+        j["system"] = toUtf8(v.getSystemName());
+        j["checksum"] = v.getValue().toString();
+        j["isUnique"] = v.isUnique();
+        json& ids = j["blockerIds"];
+        ids = v.getReuseBlockerIds();
+        json& structureJson = j["structure"];
+        structureJson = toJson(structure.get());
+        json& detailsJson = j["details"];
+        if (vxGetM(details.get()) == 1) {
+            detailsJson = json::array();
+            detailsJson.push_back(nullptr);
+            detailsJson.back() = toJson(details.get());
+        } else {
+            detailsJson = toJson(details.get());
+        }
         if (o.details) {
             std::vector<std::string> lines;
             std::istringstream in(b.lines);
@@ -272,11 +299,12 @@ std::string runModel(ModelOptions const& o) {
             for (std::string line; std::getline(in, line);) {
                 lines.push_back(line);
             }
-            j["debugLines"] = lines;
+            json& debugLines = j["debugLines"];
+            debugLines = lines;
         }
         return j.dump() + "\n";
     }
-    OutputText out;
+    pxu_tool::OutputText out;
     out << b.lines;
     appendHead(out, v);
     if (o.details) {
@@ -292,7 +320,7 @@ std::string itemLine(std::string const& file, std::size_t position, pxu_model::I
 
 // The diff text and whether the checksums are equal.
 std::pair<std::string, bool> runDiff(ModelOptions const& o) {
-    pxu_model::BuildOptions options;
+    pxu_model::BuildOptions options = buildOptions(o);
     options.save = true;
     options.views = true;
     Built a;
@@ -312,7 +340,7 @@ std::pair<std::string, bool> runDiff(ModelOptions const& o) {
     std::string const& na = o.diff[0];
     std::string const& nb = o.diff[1];
     bool const equal = ca.getValue() == cb.getValue() && ca.isUnique() == cb.isUnique();
-    OutputText out;
+    pxu_tool::OutputText out;
     out << na << ": " << ca.getValue().toString() << (ca.isUnique() ? " unique" : "") << '\n';
     out << nb << ": " << cb.getValue().toString() << (cb.isUnique() ? " unique" : "") << '\n';
     std::vector<pxu_model::DiffEntry> const entries = pxu_model::diffItems(va, vb);
@@ -360,19 +388,41 @@ void addModelOptions(CLI::App& app, ModelOptions& options) {
                        "Build the checksum of a JSON model file (docs/MODEL_FORMAT.md) "
                        "and print it and whether it is unique");
     model->type_name("FILE");
-    CLI::Option* diff =
-        app.add_option("--diff", options.diff,
-                       "Build two model files' checksums with details and print the "
-                       "items that differ; exit 0 equal, 1 differ, 2 bad input");
+    CLI::Option* diff = app.add_option(
+        "--diff", options.diff,
+        "Build two model files' checksums with details and print the "
+        "items that differ; exit 0 equal, 1 differ, 2 trouble (bad input, an unreadable "
+        "file, exhausted memory)");
     diff->expected(2)->type_name("A B")->excludes(model);
+    addWholeNumberOption(app, "--max-elements", options.maxElements,
+                         "With --model or --diff: the most elements a model's arrays may hold in "
+                         "all (default " +
+                             std::to_string(pxu_model::kDefaultMaxModelElements) + ")",
+                         1, std::numeric_limits<int>::max());
     app.add_flag("--details", options.details,
                  "With --model: print the '<CSDBG>' lines and the details table");
+}
+
+int troubleExitCode(int argc, char const* const* argv) noexcept {
+    bool checksum = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "checksum") == 0) {
+            checksum = true;
+        } else if (checksum && std::strncmp(argv[i], "--diff", 6) == 0 &&
+                   (argv[i][6] == '\0' || argv[i][6] == '=')) {
+            return 2;
+        }
+    }
+    return 1;
 }
 
 bool runModelCommand(ModelOptions const& options) {
     if (options.model.empty() && options.diff.empty()) {
         if (options.details) {
             throw UsageError("--details needs --model");
+        }
+        if (options.maxElements > 0) {
+            throw UsageError("--max-elements needs --model or --diff");
         }
         return false;
     }

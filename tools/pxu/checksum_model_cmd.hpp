@@ -12,6 +12,7 @@ struct ModelOptions {
     std::string model;             // --model FILE
     std::vector<std::string> diff; // --diff A B
     bool details = false;          // --details
+    int maxElements = -1;          // --max-elements; -1: the builder's default
     bool json = false;             // set by the checksum command's own --json
 };
 
@@ -21,5 +22,9 @@ void addModelOptions(CLI::App& app, ModelOptions& options);
 // Writes nothing to stdout unless the whole run succeeds. Bad input: Failure (exit 1) for
 // --model, UsageError (exit 2) for --diff; a diff of differing checksums ends with exit 1.
 bool runModelCommand(ModelOptions const& options);
+// The exit code of a run that fails: 2 when the command line is a `checksum --diff` (any trouble
+// of a diff, an unreadable file or exhausted memory too, is 2, as the diff program's is, so it is
+// never taken for "differ"), 1 otherwise. Reads the words only; allocates nothing.
+int troubleExitCode(int argc, char const* const* argv) noexcept;
 
 } // namespace pxu_tool

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -18,6 +19,27 @@ char const kNames[] = "black, white, red, green, blue, yellow, magenta, cyan, gr
                       "lightBlue, darkGreen, automatic, brown, purple, darkBlue, smahtGuide, "
                       "paleyellow, darkSalmon, blueViolet, lightSeaGreen, darkYellow, darkMagenta";
 char const kCodes[] = "0 to 22, or one of the codes 30, 33, 69, 137, 205, 273, 341, 409";
+
+// kNames over indented lines of at most about 80 bytes, so that a message that lists them is
+// never cut (main() shortens lines longer than kMessageLineBytes).
+std::string namesOverLines() {
+    std::string out = "  ";
+    std::size_t lineStart = 0;
+    std::string_view rest = kNames;
+    for (bool first = true; !rest.empty(); first = false) {
+        std::size_t const comma = rest.find(", ");
+        std::string_view const name = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
+        if (!first && out.size() - lineStart + name.size() + 2 > 80) {
+            out += ",\n  ";
+            lineStart = out.size() - 2;
+        } else if (!first) {
+            out += ", ";
+        }
+        out.append(name);
+    }
+    return out;
+}
 
 std::string rgbText(Color_tag const* c) {
     return "(" + pxu_tool::doubleText(c->red) + ", " + pxu_tool::doubleText(c->green) + ", " +
@@ -54,7 +76,7 @@ void runName(CLI::App const& cmd, Flags const& flags) {
         int const index = pxuStandardColorIndexOfName(name.c_str());
         if (index < 0) {
             throw pxu_tool::Failure("pxu: unknown colour name '" + pxu_tool::excerpt(name) +
-                                    "' (standard names: " + kNames + ")");
+                                    "'; the standard names are:\n" + namesOverLines());
         }
         printStandard(index, name, flags.json);
     }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,6 +31,15 @@ struct ExitStatus {
     int code;
 };
 
+// Runs one command line (argv[0] the program) as the program pxu does and returns its exit code;
+// output on std::cout, diagnostics on std::cerr. Never throws: exhausted memory is reported too.
+int runTool(int argc, char** argv);
+// Makes std::terminate with a std::bad_alloc in flight write "pxu: out of memory" to stderr and
+// end the process with exit code trouble instead of aborting; any other cause still aborts.
+// Needed because a noexcept library function that allocates (CLI11's lookup of a free word as a
+// subcommand copies the word) turns exhausted memory into std::terminate. main() installs it.
+void exitOnOutOfMemoryTermination(int trouble) noexcept;
+
 // Adds the family's subcommand(s) and options to its own app (`pxu <family> ...`).
 using Setup = void (*)(CLI::App& family);
 
@@ -46,22 +56,39 @@ void printJson(nlohmann::json const& j);
 
 // ---- Input. Every text a subcommand takes passes one check, so a subcommand has it by taking
 // its texts the shared way: main() checks every command-line word (arguments and option values)
-// before the options are read, and standard input is read only through readStandardInput,
-// readLines or singleTextArgument (single_text.hpp), which check it as well. Never read std::cin
-// directly. Text that is not UTF-8 (fl/utf_internal.hpp's rules: no overlong forms, surrogates
-// or values above U+10FFFF) or that holds a NUL is bad usage, exit code 2, with the byte offset;
-// a standard input that cannot be read (closed, a directory, a read error) is a reported
-// failure, exit code 1, never empty input.
+// before the options are read, and standard input and files are read only through
+// readStandardInput, readLines, readTextFile or singleTextArgument (single_text.hpp), which
+// check them as they are read. Never read std::cin or a file directly. Text that is not UTF-8
+// (fl/utf_internal.hpp's rules: no overlong forms, surrogates or values above U+10FFFF) or that
+// holds a NUL is bad usage, exit code 2, with the byte offset, and nothing after the fault is
+// read; so is a standard input or file longer than the input limit (kDefaultMaxInputBytes
+// unless `pxu --max-input-bytes N` sets it). A standard input or file that cannot be read
+// (closed, missing, a directory, a read error) is a reported failure, exit code 1, never empty
+// input.
 
+// The input limit unless --max-input-bytes gives another (256 MiB).
+inline constexpr std::size_t kDefaultMaxInputBytes = std::size_t{256} << 20;
 // Throws UsageError "<where> is not UTF-8 at byte offset N" or "<where> holds a NUL at byte
 // offset N" for the first such byte of text (offsets from 0); returns when text is clean.
 void checkInputText(std::string_view text, std::string const& where);
-// All of standard input, checked with checkInputText. Throws Failure when it cannot be read.
+// All of standard input, checked as it is read. UsageError as checkInputText says, or "standard
+// input holds more than N bytes (...)" beyond the input limit; Failure when it cannot be read.
 std::string readStandardInput();
-// All lines of the stream, without their line ends ("\r\n" or "\n"). std::cin is read with
-// readStandardInput; another stream is read whole, checked the same way (Failure on a stream
-// error).
-std::vector<std::string> readLines(std::istream& in);
+// All lines of standard input (readStandardInput), without their line ends ("\r\n" or "\n").
+std::vector<std::string> readLines();
+// All of the file at path, checked as standard input is ("<path> holds a NUL at byte offset
+// N"). Failure "pxu: <path>: cannot open the file (...)" or "...: cannot read the file: ..."
+// (a directory says so).
+std::string readTextFile(std::string const& path);
+
+// ---- Output. A command builds its whole output before printing it, in an OutputText.
+
+// A string stream that throws std::bad_alloc when its text cannot grow. A plain one keeps a cut
+// text and only sets badbit, so a command would print less and still succeed.
+class OutputText : public std::ostringstream {
+public:
+    OutputText() { exceptions(std::ios::badbit); }
+};
 
 // ---- Messages. Diagnostics never echo a long input whole.
 

@@ -2,6 +2,7 @@
 // and shows the results.
 #include "array_text.hpp"
 #include "command.hpp"
+#include "json_release.hpp"
 #include "verbatim_args.hpp"
 #include "workspace_eval.hpp"
 
@@ -274,28 +275,41 @@ nlohmann::json numberJson(vxArray const* a, std::size_t k) {
     }
 }
 
-// The JSON of a value that holds no other values (null, numbers, text, a function handle).
-nlohmann::json leafJson(vxArray const* a) {
+// Builds in j (null on entry) the JSON of a value that holds no other values (null, numbers,
+// text, a function handle). Trap: nlohmann's destructor of a non-empty container allocates, so
+// a container destroyed while exhausted memory unwinds ends the program. Every container is
+// therefore made in its place in j and filled there, and j's owner frees it with releaseJson.
+void buildLeafJson(vxArray const* a, nlohmann::json& j) {
     if (a == nullptr) {
-        return nullptr;
+        return;
     }
-    nlohmann::json j = {{"class", vxGetClassName(a)}, {"size", dimsOf(a)}};
+    j = nlohmann::json::object();
+    j["class"] = vxGetClassName(a);
+    nlohmann::json& size = j["size"];
+    size = dimsOf(a); // made whole before it is moved in
     vxClassID const c = vxGetClassID(a);
     std::size_t const n = a->get_number_of_elements();
     if (vxIsSparse(a) || vxIsComplex(a)) {
         j[vxIsSparse(a) ? "sparse" : "complex"] = true;
     } else if (isNumberClass(c)) {
-        nlohmann::json data = nlohmann::json::array();
+        nlohmann::json& data = j["data"];
+        data = nlohmann::json::array();
         for (std::size_t k = 0; k < n; ++k) {
             data.push_back(numberJson(a, k));
         }
-        j["data"] = std::move(data);
     } else if (c == vxCharClass) {
-        j["text"] = charRows(a);
+        nlohmann::json& text = j["text"];
+        text = charRows(a);
     } else if (c == vxFunctionClass) {
         j["function"] = vxFunctionHandleName(vxGetFunctionHandle(a));
     }
-    return j;
+}
+
+// The JSON text of a value that holds no other values.
+std::string leafJsonText(vxArray const* a) {
+    pxu_model::JsonTree tree;
+    buildLeafJson(a, tree.root());
+    return tree.root().dump();
 }
 
 bool isContainer(vxArray const* a) {
@@ -392,7 +406,7 @@ void writeJson(vxArray const* a, std::ostream& out) {
             if (isContainer(piece.a)) {
                 openContainer(piece.a, out, work);
             } else {
-                out << leafJson(piece.a).dump();
+                out << leafJsonText(piece.a);
             }
             break;
         case JsonPiece::Kind::end:
@@ -411,7 +425,7 @@ void run(CLI::App const& app, Options const& opts) {
     }
     std::string text;
     if (args.empty()) {
-        std::vector<std::string> const lines = pxu_tool::readLines(std::cin);
+        std::vector<std::string> const lines = pxu_tool::readLines();
         for (std::size_t i = 0; i < lines.size(); ++i) {
             text += (i == 0 ? "" : "\n") + lines[i];
         }
@@ -433,7 +447,7 @@ void run(CLI::App const& app, Options const& opts) {
     Results results(opts.outputs);
     pxu_tool::evaluate(text, workspace.ws, results, opts.wide);
     std::size_t const shown = results.arrays.size();
-    std::ostringstream out;
+    pxu_tool::OutputText out;
     for (std::size_t i = 0; i < shown; ++i) {
         if (opts.json) {
             writeJson(results.arrays[i], out);

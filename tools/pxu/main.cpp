@@ -1,5 +1,9 @@
-// pxu: command-line tool over px_utility. Exit codes: 0 success, 1 reported failure, 2 bad usage.
+// pxu: the command line run (pxu_main.cpp calls it). Exit codes: 0 success, 1 reported failure, 2
+// bad usage (and checksum --diff: 1 differ, 2 any trouble).
+#include "checksum_model_cmd.hpp"
 #include "command.hpp"
+
+#include "px_utility/core_util/px_utility_frame.hpp"
 
 #include <fl/except.hpp>
 #include <fl/utf_internal.hpp>
@@ -7,6 +11,7 @@
 #include <pxsv/diagnostic.hpp>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,10 +21,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
-#include <istream>
-#include <iterator>
 #include <map>
+#include <new>
 
 namespace pxu_tool {
 namespace {
@@ -44,6 +49,39 @@ std::size_t boundaryAtOrAfter(std::string_view text, std::size_t pos) {
         ++pos;
     }
     return pos;
+}
+
+// The input limit in force (--max-input-bytes).
+std::size_t gMaxInputBytes = kDefaultMaxInputBytes;
+inline constexpr long long kLargestInputLimit = 1LL << 40;
+
+// Checks text from byte offset from as checkInputText does. Unless final, a character that may
+// still be cut by the end of the bytes read so far (fewer than four bytes left) is left for the
+// next call: returns the offset at which checking must resume.
+std::size_t checkInputFrom(std::string_view text, std::size_t from, bool final,
+                           std::string const& where) {
+    char const* const begin = text.data();
+    char const* const end = begin + text.size();
+    char const* p = begin + from;
+    while (p < end) {
+        if (*p == '\0') {
+            throw UsageError(where + " holds a NUL at byte offset " + std::to_string(p - begin));
+        }
+        if (static_cast<unsigned char>(*p) < 0x80u) {
+            ++p;
+            continue;
+        }
+        if (!final && end - p < 4) {
+            break;
+        }
+        char32_t cp = 0;
+        std::size_t const length = fl::utf::decodeUtf8(p, end, cp);
+        if (length == 0) {
+            throw UsageError(where + " is not UTF-8 at byte offset " + std::to_string(p - begin));
+        }
+        p += length;
+    }
+    return static_cast<std::size_t>(p - begin);
 }
 
 std::string leftOut(std::size_t bytes) {
@@ -74,56 +112,64 @@ void printJson(nlohmann::json const& j) {
 }
 
 void checkInputText(std::string_view text, std::string const& where) {
-    char const* const begin = text.data();
-    char const* const end = begin + text.size();
-    for (char const* p = begin; p < end;) {
-        if (*p == '\0') {
-            throw UsageError(where + " holds a NUL at byte offset " + std::to_string(p - begin));
-        }
-        if (static_cast<unsigned char>(*p) < 0x80u) {
-            ++p;
+    checkInputFrom(text, 0, true, where);
+}
+
+std::string readInput(int fd, std::string const& where) {
+    std::size_t const limit = gMaxInputBytes;
+    std::string text;
+    std::size_t checked = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t const n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
             continue;
         }
-        char32_t cp = 0;
-        std::size_t const length = fl::utf::decodeUtf8(p, end, cp);
-        if (length == 0) {
-            throw UsageError(where + " is not UTF-8 at byte offset " + std::to_string(p - begin));
+        if (n < 0) {
+            throw Failure("pxu: cannot read " + where + ": " + std::strerror(errno));
         }
-        p += length;
+        if (n == 0) {
+            break;
+        }
+        // What fits under the limit is checked first: a fault inside it is named as such.
+        std::size_t const room = limit - text.size();
+        std::size_t const got = static_cast<std::size_t>(n);
+        text.append(buffer, std::min(got, room));
+        checked = checkInputFrom(text, checked, false, where);
+        if (got > room) {
+            throw UsageError(where + " holds more than " + std::to_string(limit) +
+                             " bytes (the input limit; raise it with --max-input-bytes)");
+        }
     }
+    checkInputFrom(text, checked, true, where);
+    return text;
 }
 
 std::string readStandardInput() {
     if (!standardInputOpen) {
         throw Failure("pxu: cannot read standard input: it is closed");
     }
-    std::string text;
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t const n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n > 0) {
-            text.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            throw Failure(std::string("pxu: cannot read standard input: ") + std::strerror(errno));
-        }
-    }
-    checkInputText(text, "standard input");
-    return text;
+    return readInput(STDIN_FILENO, "standard input");
 }
 
-std::vector<std::string> readLines(std::istream& in) {
-    std::string text;
-    if (&in == &std::cin) {
-        text = readStandardInput();
-    } else {
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            throw Failure("pxu: cannot read the input");
-        }
-        checkInputText(text, "the input");
+std::string readTextFile(std::string const& path) {
+    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw Failure("pxu: " + path + ": cannot open the file (" + std::strerror(errno) + ")");
     }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } const closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        throw Failure("pxu: " + path + ": cannot read the file: it is a directory");
+    }
+    return readInput(fd, path);
+}
+
+std::vector<std::string> readLines() {
+    std::string const text = readStandardInput();
     std::vector<std::string> lines;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t const nl = text.find('\n', start);
@@ -134,6 +180,11 @@ std::vector<std::string> readLines(std::istream& in) {
         start = stop + 1;
     }
     return lines;
+}
+
+std::vector<std::string>& wordsAfterDashes() {
+    static std::vector<std::string> words;
+    return words;
 }
 
 std::string excerpt(std::string_view text, std::size_t pos) {
@@ -277,29 +328,53 @@ std::string toUtf8(std::wstring const& utf16) {
 
 namespace {
 
-// CLI11 answers a mistyped command word with "A subcommand is required". Walks the command words
-// first and names the one that is not a subcommand of the level it stands at, or returns "".
-std::string unknownCommandMessage(CLI::App& app, int argc, char** argv) {
-    CLI::App* level = &app;
-    std::string path = "pxu";
-    for (int i = 1; i < argc && level->get_require_subcommand_min() > 0; ++i) {
+// The command words at the head of a command line (after the options given before the family).
+struct CommandWords {
+    CLI::App* command = nullptr; // the last subcommand they name (the app when none)
+    std::string path = "pxu";    // "pxu color name"
+    int firstArgument = 1;       // argv index of the command's first own argument
+    // CLI11 answers a mistyped command word with "A subcommand is required": the message for a
+    // word that names no subcommand of the level it stands at, or "".
+    std::string unknown;
+};
+
+CommandWords commandWords(CLI::App& app, int argc, char** argv) {
+    CommandWords w;
+    w.command = &app;
+    int i = 1;
+    while (i < argc && std::strncmp(argv[i], "--max-input-bytes", 17) == 0) {
+        i += argv[i][17] == '=' ? 1 : 2;
+    }
+    for (; i < argc && w.command->get_require_subcommand_min() > 0; ++i) {
         std::string const word = argv[i];
         if (word.empty() || word[0] == '-') {
             break;
         }
         CLI::App* next = nullptr;
-        for (CLI::App* sub : level->get_subcommands({})) {
+        for (CLI::App* sub : w.command->get_subcommands({})) {
             if (sub->check_name(word)) {
                 next = sub;
             }
         }
         if (next == nullptr) {
-            return "unknown subcommand '" + word + "' for '" + path + "' (see " + path + " --help)";
+            w.unknown = "unknown subcommand '" + word + "' for '" + w.path + "' (see " + w.path +
+                        " --help)";
+            break;
         }
-        level = next;
-        path += " " + word;
+        w.command = next;
+        w.path += " " + word;
     }
-    return "";
+    w.firstArgument = std::min(i, argc);
+    return w;
+}
+
+// Where a command-line word stands, for messages: "argument 2 of 'pxu eval'" (the command's own
+// arguments and option values, from 1), or "word 1" for the words before them.
+std::string wordPlace(CommandWords const& w, int i) {
+    if (i >= w.firstArgument && w.command->get_parent() != nullptr) {
+        return "argument " + std::to_string(i - w.firstArgument + 1) + " of '" + w.path + "'";
+    }
+    return "word " + std::to_string(i);
 }
 
 // Writes one diagnostic line (or lines) to stderr, long lines shortened.
@@ -309,18 +384,23 @@ void report(char const* prefix, std::string_view message) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    // Every command-line word is text; one check before the options are read.
-    try {
-        for (int i = 1; i < argc; ++i) {
-            pxu_tool::checkInputText(argv[i], "argument " + std::to_string(i));
-        }
-    } catch (pxu_tool::UsageError const& e) {
-        report("pxu: ", e.what());
-        return 2;
-    }
+namespace {
+
+int runCommandLine(int argc, char** argv, int trouble) {
     CLI::App app{"pxu: Plexa utility library tool"};
     app.require_subcommand(1);
+    app.set_version_flag(
+        "--version", std::string("pxu ") + px_utility_version + ", built " + px_utility_build_date,
+        "Print the version and the build date and exit");
+    app.add_option_function<std::string>(
+           "--max-input-bytes",
+           [](std::string const& text) {
+               pxu_tool::gMaxInputBytes = static_cast<std::size_t>(pxu_tool::parseWholeNumber(
+                   text, "--max-input-bytes", 1, pxu_tool::kLargestInputLimit));
+           },
+           "Refuse a standard input or input file longer than N bytes (default " +
+               std::to_string(pxu_tool::kDefaultMaxInputBytes) + "); give it before the family")
+        ->type_name("N");
     app.failure_message([](CLI::App const* a, CLI::Error const& e) {
         return pxu_tool::shortenMessage(CLI::FailureMessage::simple(a, e));
     });
@@ -328,9 +408,31 @@ int main(int argc, char** argv) {
         CLI::App* sub = app.add_subcommand(name, family.description);
         family.setup(*sub);
     }
-    if (std::string const unknown = unknownCommandMessage(app, argc, argv); !unknown.empty()) {
-        report("pxu: ", unknown);
+    CommandWords const words = commandWords(app, argc, argv);
+    // Every command-line word is text; one check before the options are read.
+    try {
+        for (int i = 1; i < argc; ++i) {
+            pxu_tool::checkInputText(argv[i], wordPlace(words, i));
+        }
+    } catch (pxu_tool::UsageError const& e) {
+        report("pxu: ", e.what());
         return 2;
+    }
+    if (!words.unknown.empty()) {
+        report("pxu: ", words.unknown);
+        return 2;
+    }
+    // A command that takes its texts verbatim takes every word after "--" as a text, whatever it
+    // starts with; CLI11 reads only the words before it.
+    pxu_tool::wordsAfterDashes().clear();
+    if (words.command->get_allow_extras()) {
+        for (int i = words.firstArgument; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--") == 0) {
+                pxu_tool::wordsAfterDashes().assign(argv + i + 1, argv + argc);
+                argc = i;
+                break;
+            }
+        }
     }
     try {
         app.parse(argc, argv);
@@ -354,13 +456,15 @@ int main(int argc, char** argv) {
         return 2;
     } catch (pxu_tool::Failure const& e) {
         report("", e.what());
-        return 1;
+        return trouble;
     } catch (fl::except::IException const& e) {
         report("", e.what());
-        return 1;
+        return trouble;
+    } catch (std::bad_alloc const&) {
+        throw;
     } catch (std::exception const& e) {
         report("pxu: ", e.what());
-        return 1;
+        return trouble;
     }
     // Data that never reached stdout (a full disk, a closed pipe) is a failure, not a success.
     if (!std::cout.flush()) {
@@ -368,4 +472,41 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+namespace {
+int gTerminationExitCode = 1;
+
+[[noreturn]] void onTerminate() noexcept {
+    if (std::exception_ptr const cause = std::current_exception()) {
+        try {
+            std::rethrow_exception(cause);
+        } catch (std::bad_alloc const&) {
+            static char const kMessage[] = "pxu: out of memory\n";
+            // write(2), not a stream: nothing may allocate here.
+            [[maybe_unused]] ssize_t const written = ::write(2, kMessage, sizeof kMessage - 1);
+            std::_Exit(gTerminationExitCode);
+        } catch (...) {
+        }
+    }
+    std::abort();
+}
+} // namespace
+
+void pxu_tool::exitOnOutOfMemoryTermination(int trouble) noexcept {
+    gTerminationExitCode = trouble;
+    std::set_terminate(&onTerminate);
+}
+
+int pxu_tool::runTool(int argc, char** argv) {
+    int const trouble = pxu_tool::troubleExitCode(argc, argv);
+    // Exhausted memory ends the run wherever it strikes, with a message that needs no memory.
+    try {
+        return runCommandLine(argc, argv, trouble);
+    } catch (std::bad_alloc const&) {
+        std::cerr << "pxu: out of memory\n";
+        return trouble;
+    }
 }

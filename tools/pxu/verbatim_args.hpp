@@ -17,8 +17,13 @@ inline void takeVerbatimArguments(CLI::App& sub) {
     sub.allow_extras();
 }
 
-// The free arguments in order. One that starts with "--" is an unknown option (usage error):
-// texts that start so come on standard input instead.
+// The words after the first "--" among a verbatim subcommand's arguments; main() fills it
+// before the options are read, and CLI11 never sees them.
+std::vector<std::string>& wordsAfterDashes();
+
+// The free arguments in order, then every word after "--". One before "--" that starts with
+// "--" is an unknown option (usage error): texts that start so come after "--" or on standard
+// input.
 inline std::vector<std::string> verbatimArguments(CLI::App const& sub) {
     std::vector<std::string> args = sub.remaining();
     for (std::string const& arg : args) {
@@ -26,6 +31,8 @@ inline std::vector<std::string> verbatimArguments(CLI::App const& sub) {
             throw UsageError("unknown option " + excerpt(arg) + " (see --help)");
         }
     }
+    std::vector<std::string> const& after = wordsAfterDashes();
+    args.insert(args.end(), after.begin(), after.end());
     return args;
 }
 
@@ -33,7 +40,7 @@ inline std::vector<std::string> verbatimArguments(CLI::App const& sub) {
 // are none, one per line of standard input (readLines).
 inline std::vector<std::string> verbatimArgumentsOrLines(CLI::App const& sub) {
     std::vector<std::string> texts = verbatimArguments(sub);
-    return texts.empty() ? readLines(std::cin) : texts;
+    return texts.empty() ? readLines() : texts;
 }
 
 // A subcommand of verbatim arguments and the options its flags fill (shared with its callback).

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -663,6 +664,51 @@ TEST(Eval, DispatcherFunctionsWithSeveralOutputs) {
     EXPECT_EQ(valueOf("minmax(2)", t->ws, false), "double 1x1 [8]");
     t.reset();
     EXPECT_TRUE(leaks.unchanged());
+}
+
+// A chain of fields after a name that is no variable is looked up as dotted function names only
+// while some registered name starts with it: the lookups do not grow with the chain.
+TEST(Eval, DottedNamesAreLookedUpOnlyWhileAFunctionCouldMatch) {
+    kd::ScopedFunction dotted("pkg.sub.twice",
+                              [](int, vxArray* plhs[], int, vxArray const* const prhs[]) {
+                                  plhs[0] = vxCreateDoubleScalar(2 * vxGetScalar(prhs[0]));
+                              });
+    TempWorkspace t;
+    Kdispatcher const& dispatcher = Kdispatcher::getDispatcher();
+    auto chain = [](char const* head, std::size_t fields) {
+        std::string text = head;
+        for (std::size_t i = 0; i < fields; ++i) {
+            text += ".f";
+        }
+        return text;
+    };
+    struct Case {
+        char const* head;
+        char const* expected; // the value, or the start of the error
+    };
+    Case const cases[] = {
+        {"undefinedHead", "error korva:in:UndefinedName: Undefined function or variable "
+                          "\"undefinedHead\"."},
+        {"pkg", "error korva:in:UndefinedName: Undefined function or variable \"pkg\"."},
+        {"pkg.sub", "error korva:in:UndefinedName: Undefined function or variable \"pkg\"."},
+        {"pkg.sub.twice(4)", "error korva:in:FieldOfNonStruct"},
+    };
+    for (Case const& c : cases) {
+        std::size_t lookups[2] = {0, 0};
+        std::size_t const lengths[2] = {10, 1000};
+        for (std::size_t i = 0; i < 2; ++i) {
+            std::string const text = chain(c.head, lengths[i]);
+            SCOPED_TRACE(text.substr(0, 40));
+            std::size_t const before = dispatcher.lookupCount();
+            std::string const value = valueOf(text.c_str(), t.ws, false);
+            lookups[i] = dispatcher.lookupCount() - before;
+            EXPECT_EQ(value.compare(0, std::strlen(c.expected), c.expected), 0) << value;
+        }
+        SCOPED_TRACE(c.head);
+        EXPECT_EQ(lookups[0], lookups[1]);
+    }
+    // The longest registered name still wins.
+    EXPECT_EQ(valueOf("pkg.sub.twice(4)", t.ws, false), "double 1x1 [8]");
 }
 
 TEST(Eval, OutputsAndKindWords) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,23 @@ std::vector<std::string> split(Instance& in, char const* text, char const* base 
     countingFree(spans.starts);
     countingFree(spans.lengths);
     return out;
+}
+
+// The open instances as tests see them: the newest one still open, closed in any order.
+TEST(KpsInstance, NewestOpenInstanceFollowsOpeningAndClosing) {
+    hParser* const before = kps::testing::newestOpenInstance();
+    auto first = std::make_unique<Instance>();
+    auto second = std::make_unique<Instance>();
+    auto third = std::make_unique<Instance>();
+    EXPECT_EQ(kps::testing::newestOpenInstance(), third->h);
+    EXPECT_EQ(kps::testing::instanceInfo(third->h), &third->info);
+    second.reset(); // from the middle
+    EXPECT_EQ(kps::testing::newestOpenInstance(), third->h);
+    third.reset();
+    EXPECT_EQ(kps::testing::newestOpenInstance(), first->h);
+    EXPECT_EQ(kps::testing::instanceInfo(first->h), &first->info);
+    first.reset();
+    EXPECT_EQ(kps::testing::newestOpenInstance(), before);
 }
 
 TEST(KpsInstance, RecordIsCheckedBeforeOpening) {

@@ -4,10 +4,13 @@
 
 #include "px_utility/core_util/kv_eval_util.hpp"
 
+#include "in/in_eval.hpp"
+
 #include "pxsv/conversion.hpp"
 #include "pxsv/diagnostic.hpp"
 #include "vx/vx.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -96,6 +99,48 @@ std::string hexText(std::vector<unsigned char> const& bytes) {
     return out;
 }
 
+// The elements of a and of every array it holds (cells, structure fields), without recursion.
+std::size_t elementsIn(vxArray const* a) {
+    std::size_t total = 0;
+    std::vector<vxArray const*> pending{a};
+    while (!pending.empty()) {
+        vxArray const* const x = pending.back();
+        pending.pop_back();
+        if (x == nullptr) {
+            continue;
+        }
+        std::size_t const n = x->get_number_of_elements();
+        total += n;
+        if (vxGetClassID(x) == vxCellClass) {
+            for (std::size_t i = 0; i < n; ++i) {
+                pending.push_back(vxGetCell(x, i));
+            }
+        } else if (vxGetClassID(x) == vxStructClass) {
+            std::size_t const fields = static_cast<std::size_t>(x->get_number_of_struct_fields());
+            for (std::size_t i = 0; i < n; ++i) {
+                for (std::size_t f = 0; f < fields; ++f) {
+                    pending.push_back(x->get_struct_field_by_number(i, f));
+                }
+            }
+        }
+    }
+    return total;
+}
+
+// Lowers the evaluator's bound on one array's elements while alive.
+class EvalElementBound {
+public:
+    explicit EvalElementBound(std::size_t limit)
+        : previous_(in::setMaxEvalElements(
+              std::min(std::max<std::size_t>(limit, 1), in::kMaxEvalElements))) {}
+    ~EvalElementBound() { in::setMaxEvalElements(previous_); }
+    EvalElementBound(EvalElementBound const&) = delete;
+    EvalElementBound& operator=(EvalElementBound const&) = delete;
+
+private:
+    std::size_t previous_;
+};
+
 class Builder {
 public:
     Builder(ModelFile const& file, ModelContext& context, BuildOptions const& options)
@@ -118,23 +163,42 @@ private:
         throw ModelError(file_.name + ": " + s.where + ": " + what);
     }
 
+    [[noreturn]] void failBound(ItemSpec const& s) const {
+        fail(s, "the model's arrays hold more than " + std::to_string(options_.maxElements) +
+                    " elements in all (raise the bound with --max-elements)");
+    }
+
     matrix::unique_vxarray_ptr evaluate(ItemSpec const& s) {
         if (!workspace_) {
             workspace_.emplace("pxu checksum");
         }
+        std::size_t const left = options_.maxElements - std::min(elements_, options_.maxElements);
         vxArray* out = nullptr;
-        pxsvDiagnosticImpl* const d = pxu::KVEvalUtil::EvalKorvaExpressionInDesiredWS(
-            s.text.c_str(), workspace_->ws, 1, &out);
+        pxsvDiagnosticImpl* d = nullptr;
+        {
+            EvalElementBound const bound(left);
+            d = pxu::KVEvalUtil::EvalKorvaExpressionInDesiredWS(s.text.c_str(), workspace_->ws, 1,
+                                                                &out);
+        }
         if (d != nullptr) {
             std::string const text = pxsvDiagnosticToString(d);
             pxsvDiscardDiagnostic(d);
             vxDestroyArray(out);
+            if (left < in::kMaxEvalElements &&
+                text.find("korva:in:ArrayTooLarge") != std::string::npos) {
+                failBound(s);
+            }
             fail(s, "the array expression \"" + s.text + "\" does not evaluate: " + text);
         }
         if (out == nullptr) {
             fail(s, "the array expression \"" + s.text + "\" gives no value");
         }
-        return matrix::unique_vxarray_ptr(out);
+        matrix::unique_vxarray_ptr value(out);
+        elements_ += elementsIn(value.get());
+        if (elements_ > options_.maxElements) {
+            failBound(s);
+        }
+        return value;
     }
 
     void add(pxChecksumInfoRec& rec, ItemSpec const& s, std::vector<ItemView>* views) {
@@ -239,6 +303,7 @@ private:
     ModelContext& context_;
     BuildOptions const& options_;
     std::optional<Workspace> workspace_; // made when the first array item is evaluated
+    std::size_t elements_ = 0;           // held by the arrays made so far
 };
 
 } // namespace

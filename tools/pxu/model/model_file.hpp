@@ -62,6 +62,9 @@ struct ModelFile {
 
 // Nested "checksum" items deeper than this are refused.
 inline constexpr int kMaxNesting = 64;
+// JSON nested deeper than this (arrays and objects) is refused before it is parsed; a model
+// nested kMaxNesting deep needs about three levels per checksum.
+inline constexpr std::size_t kMaxJsonDepth = 256;
 
 // Reads a model from JSON text (the format of docs/MODEL_FORMAT.md). name is used in messages.
 // Throws ModelError for malformed JSON (with line and column) and for any entry that does not
@@ -78,10 +81,16 @@ struct ItemView {
     pxChecksumValue digest; // MD5 of the bytes this item alone fed
 };
 
+// The most elements the array items of one model may hold in all (cells and structures count
+// what they hold), unless BuildOptions::maxElements says otherwise: 2^26, 512 MiB of doubles.
+inline constexpr std::size_t kDefaultMaxModelElements = std::size_t{1} << 26;
+
 struct BuildOptions {
     bool print = false; // the "<CSDBG>" lines (through the host's print)
     bool save = false;  // saved details
     bool views = false; // fill BuiltChecksum::views
+    // Each array is made under what is left of this bound, so no evaluation builds beyond it.
+    std::size_t maxElements = kDefaultMaxModelElements;
 };
 
 struct BuiltChecksum {
@@ -91,7 +100,8 @@ struct BuiltChecksum {
 
 // Feeds the model's items to a new record over context (whose model must be file.model) and
 // takes the value out. Array expressions are evaluated in a fresh workspace. Throws ModelError
-// naming the item when a value does not evaluate; other failures pass through.
+// naming the item when a value does not evaluate or the arrays would hold more than
+// options.maxElements elements; other failures pass through.
 BuiltChecksum buildChecksum(ModelFile const& file, ModelContext& context,
                             BuildOptions const& options);
 

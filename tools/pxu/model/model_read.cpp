@@ -1,5 +1,6 @@
 // Reference model: reading the JSON model file into objects and checksum items.
 #include "hex_bytes.hpp"
+#include "json_release.hpp"
 #include "model_file.hpp"
 
 #include "pxsv/conversion.hpp"
@@ -48,6 +49,31 @@ std::string lineColumn(std::string const& text, std::size_t offset) {
         }
     }
     return std::to_string(line) + ":" + std::to_string(column);
+}
+
+// Refuses JSON nested deeper than kMaxJsonDepth before it is parsed (brackets outside texts).
+void checkDepth(std::string const& text, std::string const& name) {
+    std::size_t depth = 0;
+    bool inText = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char const c = text[i];
+        if (inText) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inText = false;
+            }
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) {
+                throw ModelError(name + ":" + lineColumn(text, i) + ": JSON nested deeper than " +
+                                 std::to_string(kMaxJsonDepth) + " levels");
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
 }
 
 class Reader {
@@ -462,9 +488,13 @@ private:
 std::unique_ptr<ModelFile> readModel(std::string const& text, std::string const& name) {
     auto file = std::make_unique<ModelFile>();
     file->name = name;
-    json root;
+    checkDepth(text, name);
+    JsonTree tree;
+    json& root = tree.root();
     try {
-        root = json::parse(text);
+        // Parsed into a tree this function owns, so a partial tree is freed by releaseJson too.
+        nlohmann::detail::json_sax_dom_parser<json> builder(root, true);
+        json::sax_parse(text, &builder);
     } catch (json::parse_error const& e) {
         std::string what = e.what();
         // Keep nlohmann's reason, without its own prefix and position.
