@@ -49,7 +49,7 @@ private:
     kcos::COSInterfacePtr object_;
     ChecksumVisitedSet* visited_;
     /// Attached: the traversal that folds the queued properties; null standing alone.
-    detail::ChecksumWalk* const walk_;
+    detail::ChecksumWalk* walk_;
     std::vector<kcos::COSInterfacePtr> pending_;
 };
 
