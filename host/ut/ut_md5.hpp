@@ -35,10 +35,10 @@ public:
     ut_md5ChecksumValue getValueAndReset();
 
 private:
-    // Copies count (below 64) bytes inline, instead of calling the C library's memcpy: feeds of
-    // a few bytes are common, and a call with its own dispatch on the size costs more than
-    // their share of the transform. Whole 16-byte pieces first, then a tail of 1 to 32 bytes
-    // copied without a branch on its length (see copyTail).
+    /// Copies count (below 64) bytes inline, instead of calling the C library's memcpy: feeds of
+    /// a few bytes are common, and a call with its own dispatch on the size costs more than
+    /// their share of the transform. Whole 16-byte pieces first, then a tail of 1 to 32 bytes
+    /// copied without a branch on its length (see copyTail).
     static void copyShort(unsigned char* out, unsigned char const* in, std::size_t count) {
 #if defined(__GNUC__)
         if (__builtin_constant_p(count)) {
@@ -54,12 +54,12 @@ private:
         }
         copyTail(out, in, count);
     }
-    // Copies count bytes, 1 to 32. Texts of random lengths would mispredict a branch on the
-    // length for most feeds, which costs more than the copy, so every width runs: bytes 0,
-    // count / 2 and count - 1; then two words of 4, 8 and 16 bytes, at 0 and at count - width.
-    // Each width that fits reads and writes only bytes inside the count (the words
-    // overlap in the middle); a width that does not fit reads zeros and writes them to a
-    // block on the stack instead, so nothing is read or written outside the two ranges.
+    /// Copies count bytes, 1 to 32. Texts of random lengths would mispredict a branch on the
+    /// length for most feeds, which costs more than the copy, so every width runs: bytes 0,
+    /// count / 2 and count - 1; then two words of 4, 8 and 16 bytes, at 0 and at count - width.
+    /// Each width that fits reads and writes only bytes inside the count (the words
+    /// overlap in the middle); a width that does not fit reads zeros and writes them to a
+    /// block on the stack instead, so nothing is read or written outside the two ranges.
     static void copyTail(unsigned char* out, unsigned char const* in, std::size_t count) {
         unsigned char sink[32]; // written, never read
         static constexpr unsigned char kZeros[32] = {};
