@@ -4,8 +4,9 @@
 #include "px_utility/core_util/checksum_info.hpp"
 
 #include "bench_support.hpp"
-#include "model_diff.hpp"
-#include "model_file.hpp"
+#include "model_generator.hpp"
+#include "px_utility/model/model_diff.hpp"
+#include "px_utility/model/model_file.hpp"
 #include "support/checksum_model.hpp"
 
 #include "ut/ut_fault.hpp"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -201,57 +203,22 @@ void BM_HashValues(benchmark::State& state) {
 }
 BENCHMARK(BM_HashValues)->Unit(benchmark::kMillisecond);
 
-// A generated model of n items (doubles, texts, bytes, arrays every 100th item, a blocker every
-// 1000th) over 100 blocks and ports; changed != 0 changes that many items spread over it.
-std::string generatedModel(std::size_t n, std::size_t changed) {
-    std::string text = "{\"system\": \"sys\", \"blocks\": [";
-    for (int b = 0; b < 100; ++b) {
-        text += (b ? "," : "") + std::string("{\"id\": \"b") + std::to_string(b) + "\"}";
-    }
-    text += "], \"ports\": [";
-    for (int p = 0; p < 100; ++p) {
-        text += (p ? "," : "") + std::string("{\"id\": \"p") + std::to_string(p) + "\"}";
-    }
-    text += "], \"items\": [";
-    for (std::size_t i = 0; i < n; ++i) {
-        std::string const object = (i % 2 ? "p" : "b") + std::to_string(i % 100);
-        bool const change = changed != 0 && i % (n / changed) == n / (2 * changed);
-        text += i ? ",\n" : "\n";
-        if (i % 1000 == 999) {
-            text += "{\"blocker\": 15, \"block\": \"b" + std::to_string(i % 100) + "\"}";
-            continue;
-        }
-        text += "{\"description\": \"NonTunableParameter(%d)\", \"args\": [" + std::to_string(i) +
-                "], \"object\": \"" + object + "\", ";
-        switch (i % 4) {
-        case 0:
-            text += "\"double\": " + std::to_string(change ? i + 1 : i) + "}";
-            break;
-        case 1:
-            text += "\"text\": \"value " + std::to_string(change ? i + 1 : i) + "\"}";
-            break;
-        case 2:
-            text += "\"bytes\": \"00ff" + std::string(change ? "01" : "00") + "\"}";
-            break;
-        default:
-            text += i % 100 == 3 ? "\"array\": \"[1 2 3]\"}" : "\"double\": -1}";
-            break;
-        }
-    }
-    return text + "\n]}";
+// A generated model of n items (model_generator.hpp); changes != 0 changes that many items.
+std::string generatedModel(std::size_t n, std::size_t changes) {
+    std::ostringstream out;
+    pxu::bench::writeModel(out, {n, changes, 1});
+    return out.str();
 }
 
-std::unique_ptr<pxu_model::BuiltChecksum> buildText(std::string const& text, bool views) {
-    auto const file = pxu_model::readModel(text, "generated.json");
-    pxu_model::ModelContext context(file->model);
+std::unique_ptr<pxu_model::ModelChecksum> buildText(std::string const& text, bool views) {
     pxu_model::BuildOptions options;
     options.views = views;
-    return std::make_unique<pxu_model::BuiltChecksum>(
-        pxu_model::buildChecksum(*file, context, options));
+    return std::make_unique<pxu_model::ModelChecksum>(
+        pxu_model::checksumModel(text, "generated.json", options));
 }
 
-// Reading and building a generated model: ns per item at 10^4 and 10^5 items (linear growth
-// shows as flat figures), against one parse of the same JSON text with nlohmann::json.
+// Reading and building a generated model: ns per item at 10^4, 10^5 and 10^6 items (flat
+// figures: linear growth), against one parse of the same JSON text with nlohmann::json.
 void BM_ModelChecksum(benchmark::State& state) {
     std::size_t const n = static_cast<std::size_t>(state.range(0));
     std::string const text = generatedModel(n, 0);
@@ -260,29 +227,36 @@ void BM_ModelChecksum(benchmark::State& state) {
         [&] { benchmark::DoNotOptimize(nlohmann::json::parse(text).size()); }, "ns_per_item_model",
         "ns_per_item_json_parse", "ratio_model_to_parse");
 }
-BENCHMARK(BM_ModelChecksum)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelChecksum)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// The diff of two generated models differing in 5 items, against building both with views.
+// The diff of two generated models differing in 5 items as pxu checksum --diff makes it (item
+// keys, views made again for the items shown), against building one of them.
 void BM_ModelDiff(benchmark::State& state) {
     std::size_t const n = static_cast<std::size_t>(state.range(0));
     std::string const a = generatedModel(n, 0);
     std::string const b = generatedModel(n, 5);
+    pxu_model::BuildOptions keys;
+    keys.keys = true;
     std::size_t entries = 0;
     pxu::bench::timePerUnit(
         state, static_cast<double>(n),
         [&] {
-            auto const ba = buildText(a, true);
-            auto const bb = buildText(b, true);
-            entries = pxu_model::diffItems(ba->views, bb->views).size();
+            pxu_model::ModelChecksum const ma = pxu_model::checksumModel(a, "a.json", keys);
+            pxu_model::ModelChecksum const mb = pxu_model::checksumModel(b, "b.json", keys);
+            std::vector<pxu_model::DiffEntry> const d =
+                pxu_model::diffItems(ma.checksum.keys, mb.checksum.keys);
+            std::vector<std::size_t> shown;
+            for (pxu_model::DiffEntry const& e : d) {
+                shown.push_back(e.a);
+            }
+            benchmark::DoNotOptimize(pxu_model::itemViews(ma, shown));
+            entries = d.size();
         },
-        [&] {
-            benchmark::DoNotOptimize(buildText(a, true));
-            benchmark::DoNotOptimize(buildText(b, true));
-        },
-        "ns_per_item_build_and_diff", "ns_per_item_build", "ratio_diff_to_build");
+        [&] { benchmark::DoNotOptimize(buildText(a, false)); }, "ns_per_item_diff",
+        "ns_per_item_model", "ratio_diff_to_model");
     state.counters["differing_items"] = static_cast<double>(entries);
 }
-BENCHMARK(BM_ModelDiff)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelDiff)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

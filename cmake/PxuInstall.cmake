@@ -1,9 +1,9 @@
-# Install rules: both libraries, every public header (generated ones included), the CMake package
-# (px_utility::px_utility, px_utility::korva_host), a pkg-config file, the licence and the
+# Install rules: the libraries, every public header (generated ones included), the CMake package
+# (px_utility::px_utility, px_utility::korva_host, px_utility::model), a pkg-config file, the licence and the
 # release notes; then the API reference target and the Debian package.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS korva_host px_utility EXPORT px_utilityTargets
+install(TARGETS korva_host px_utility px_utility_model EXPORT px_utilityTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -12,6 +12,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/ DESTINATION ${CMAKE_INSTALL_INCLUD
   FILES_MATCHING PATTERN "*.hpp" PATTERN "*.def" PATTERN "*_internal.hpp" EXCLUDE)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/px_utility/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/px_utility
   FILES_MATCHING PATTERN "*.hpp" PATTERN "*.def" PATTERN "*_internal.hpp" EXCLUDE)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/model/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  FILES_MATCHING PATTERN "*.hpp")
 install(DIRECTORY ${PXU_GENERATED_INCLUDE_DIR}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 set(PXU_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/px_utility)

@@ -1,9 +1,9 @@
-// Fuzzes the JSON model reader and the checksum builder: any input is read or refused with a
-// ModelError; a model that reads builds (or names the item whose value does not evaluate), and
-// building it twice, with and without details, gives the same checksum.
+// Fuzzes the streaming JSON model reader and the checksum builder: any input is built or refused
+// with a ModelError naming the file; building it with and without details gives the same
+// checksum, and the item views made again from the kept text are the views built with it.
 #include "fuzz_check.hpp"
 
-#include "model_file.hpp"
+#include "px_utility/model/model_file.hpp"
 
 #include "fl/except.hpp"
 #include "ut/ut_print.hpp"
@@ -13,35 +13,42 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using pxu_fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     static ut::OutputSink const previous = ut::setOutputSink([](std::string_view) {});
     (void)previous;
-    std::string const text(reinterpret_cast<char const*>(data), size);
-    std::unique_ptr<pxu_model::ModelFile> file;
+    std::string_view const text(reinterpret_cast<char const*>(data), size);
     try {
-        file = pxu_model::readModel(text, "fuzz.json");
-    } catch (pxu_model::ModelError const& e) {
-        check(std::string(e.what()).rfind("fuzz.json", 0) == 0);
-        return 0;
-    }
-    try {
-        pxu_model::ModelContext plainContext(file->model);
-        pxu_model::BuiltChecksum const plain = pxu_model::buildChecksum(*file, plainContext, {});
-        pxu_model::ModelContext detailContext(file->model);
+        pxu_model::ModelChecksum const plain = pxu_model::checksumModel(text, "fuzz.json", {});
         pxu_model::BuildOptions options;
         options.print = true;
         options.save = true;
         options.views = true;
-        pxu_model::BuiltChecksum const detailed =
-            pxu_model::buildChecksum(*file, detailContext, options);
-        check(plain.value->getValue() == detailed.value->getValue());
-        check(plain.value->isUnique() == detailed.value->isUnique());
-        check(detailed.views.size() <= detailed.value->getDetailItems().size());
+        options.keys = true;
+        pxu_model::ModelChecksum const detailed =
+            pxu_model::checksumModel(text, "fuzz.json", options);
+        check(plain.checksum.value->getValue() == detailed.checksum.value->getValue());
+        check(plain.checksum.value->isUnique() == detailed.checksum.value->isUnique());
+        check(detailed.checksum.views.size() <= detailed.checksum.value->getDetailItems().size());
+        // The views made again from the kept text are the views built with the model.
+        std::vector<pxu_model::ItemView> const& views = detailed.checksum.views;
+        check(detailed.checksum.keys.size() == views.size());
+        std::vector<std::size_t> positions(views.size());
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            positions[i] = i;
+        }
+        std::vector<pxu_model::ItemView> const again = pxu_model::itemViews(detailed, positions);
+        check(again.size() == views.size());
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            check(again[i].description == views[i].description &&
+                  again[i].object == views[i].object && again[i].value == views[i].value &&
+                  again[i].digest == views[i].digest);
+        }
     } catch (pxu_model::ModelError const& e) {
-        check(std::string(e.what()).rfind("fuzz.json: item ", 0) == 0);
+        check(std::string(e.what()).rfind("fuzz.json", 0) == 0);
     } catch (fl::except::IException const&) {
         // A host failure other than an evaluation (exhausted memory) passes to the caller.
     }

@@ -3,7 +3,7 @@
 
     scripts/doc_comments.py [--check] [FILE.hpp ...]
 
-With no files: every public header below px_utility/ and host/ (not *_internal.hpp). Rewrites
+With no files: every public header below px_utility/, host/ and model/include/ (not *_internal.hpp). Rewrites
 each file in place; --check rewrites nothing and exits 1, naming the files that would change.
 A header already converted comes out unchanged, so the script can be run again at any time.
 Run clang-format-14 -i on the files it changed afterwards (longer comment lines are rewrapped).
@@ -204,7 +204,7 @@ def convert(text):
 
 def public_headers():
     headers = []
-    for folder in ("px_utility", "host"):
+    for folder in ("px_utility", "host", "model/include"):
         for path in sorted((ROOT / folder).rglob("*.hpp")):
             if not path.name.endswith("_internal.hpp"):
                 headers.append(path)

@@ -9,7 +9,7 @@ packages=(
   clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
   libboost-dev libboost-log1.74-dev libboost-regex1.74-dev libboost-stacktrace1.74-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev nlohmann-json3-dev libxxhash-dev libssl-dev
+  libcli11-dev nlohmann-json3-dev libsimdjson-dev libxxhash-dev libssl-dev
   doxygen abigail-tools python3 dpkg-dev jq
 )
 

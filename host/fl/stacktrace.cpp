@@ -3,11 +3,13 @@
 #include "fl/stacktrace.hpp"
 
 #include <boost/core/demangle.hpp>
-#include <boost/stacktrace/stacktrace.hpp>
+#include <boost/stacktrace/safe_dump_to.hpp>
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -58,12 +60,23 @@ stacktrace_base::stacktrace_base(std::size_t max_frames, std::size_t skip, bool 
     if (max_frames == 0) {
         return;
     }
-    // One more frame is skipped: this constructor's own.
-    boost::stacktrace::stacktrace const trace(skip + 1, max_frames);
-    frames_.reserve(trace.size());
-    for (boost::stacktrace::frame const& frame : trace) {
-        frames_.push_back(frame.address());
+    // The addresses go into a buffer of our own: a trace object would swallow a failed
+    // allocation and come back short. The buffer grows until the stack or max_frames fits;
+    // one more frame is skipped, this constructor's own.
+    std::size_t capacity = std::min<std::size_t>(max_frames, 128);
+    std::vector<void*> buffer;
+    std::size_t count = 0;
+    for (;;) {
+        buffer.assign(capacity + 1, nullptr); // and the dump's terminating null
+        std::size_t const stored =
+            boost::stacktrace::safe_dump_to(skip + 1, buffer.data(), buffer.size() * sizeof(void*));
+        count = stored == 0 ? 0 : stored - 1;
+        if (count < capacity || capacity == max_frames) {
+            break;
+        }
+        capacity = capacity > max_frames / 2 ? max_frames : capacity * 2;
     }
+    frames_.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
     if (resolve) {
         where_.reserve(frames_.size());
         for (void const* address : frames_) {
@@ -89,6 +102,7 @@ void stacktrace_base::format(std::ostream& out) const {
 
 std::string stacktrace_base::to_string() const {
     std::ostringstream out;
+    out.exceptions(std::ios::badbit); // a failed allocation is rethrown, not a cut text
     format(out);
     return out.str();
 }

@@ -366,13 +366,14 @@ private:
                 // built-in of the evaluator.
                 std::string function;
                 std::size_t used = steps.size() + 1;
-                if (kdDoesKorvaFcnOfTypeExist(name.c_str(), kdAnyFunction)) {
+                bool const dispatch = !evaluatingData();
+                if (dispatch && kdDoesKorvaFcnOfTypeExist(name.c_str(), kdAnyFunction)) {
                     function = name;
                     used = 0;
                 }
                 // Extended only while some registered name starts with it, so a long chain of
                 // fields costs its length once, not once per field.
-                Kdispatcher const* const dispatcher = dispatcherIfAny();
+                Kdispatcher const* const dispatcher = dispatch ? dispatcherIfAny() : nullptr;
                 std::string dotted = name;
                 for (std::size_t k = 0; dispatcher != nullptr && k < steps.size() &&
                                         steps[k]->nonterminal_code() == kps::nt_field_reference;
@@ -389,7 +390,7 @@ private:
                 }
                 if (used > steps.size()) {
                     if (findBuiltin(name) == nullptr) {
-                        fail(korva::in::UndefinedName(name));
+                        failUndefined(name);
                     }
                     function = name;
                     used = 0;
@@ -474,13 +475,22 @@ private:
         return subs;
     }
 
+    // A name that is neither a variable nor a function that may be called here.
+    [[noreturn]] static void failUndefined(std::string const& name) {
+        if (evaluatingData()) {
+            fail(korva::in::NotInData(name, kDataBuiltins));
+        }
+        fail(korva::in::UndefinedName(name));
+    }
+
     Values call(std::string const& function, int nargout, Values const& args) {
         std::vector<vxArray const*> inputs;
         inputs.reserve(args.size());
         for (ArrayPtr const& a : args) {
             inputs.push_back(a.get());
         }
-        if (kdDoesKorvaFcnOfTypeExist(function.c_str(), kdAnyFunction)) {
+        bool const data = evaluatingData();
+        if (!data && kdDoesKorvaFcnOfTypeExist(function.c_str(), kdAnyFunction)) {
             std::vector<vxArray*> outputs(static_cast<std::size_t>(nargout), nullptr);
             pxsvDiagnosticImpl* d = kdDoKorvaFcnCall(
                 nargout, outputs.data(), static_cast<int>(inputs.size()), inputs.data(),
@@ -495,8 +505,8 @@ private:
             return results;
         }
         Builtin const builtin = findBuiltin(function);
-        if (builtin == nullptr) {
-            fail(korva::in::UndefinedName(function));
+        if (builtin == nullptr || (data && !isDataBuiltin(function))) {
+            failUndefined(function);
         }
         Values results;
         BuiltinCall c{function, nargout, args, results};

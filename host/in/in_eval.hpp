@@ -74,4 +74,22 @@ inline constexpr std::size_t kMaxEvalElements = std::size_t{1} << 28;
 std::size_t maxEvalElements() noexcept;
 std::size_t setMaxEvalElements(std::size_t limit) noexcept;
 
+/// While one lives on a thread, evaluations on that thread treat their text as data: no function
+/// of the dispatcher is reached (nothing prompts, reads the terminal or runs a command) and of
+/// the built-ins only those that build values are there (kDataBuiltins); any other call fails
+/// with "korva:in:NotInData". Variables of the workspace stay readable. Nests.
+class DataEvaluation {
+public:
+    DataEvaluation() noexcept;
+    ~DataEvaluation();
+    DataEvaluation(DataEvaluation const&) = delete;
+    DataEvaluation& operator=(DataEvaluation const&) = delete;
+};
+/// Whether a DataEvaluation lives on this thread.
+bool evaluatingData() noexcept;
+/// The built-ins a data evaluation may call, as the message lists them.
+inline constexpr char const* kDataBuiltins =
+    "zeros ones cell struct true false pi Inf inf NaN nan eps double single int8 int16 int32 "
+    "int64 uint8 uint16 uint32 uint64 logical char complex sparse";
+
 } // namespace in

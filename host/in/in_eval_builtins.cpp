@@ -353,6 +353,18 @@ constexpr Entry kBuiltins[] = {
 
 } // namespace
 
+bool isDataBuiltin(std::string_view name) noexcept {
+    std::string_view rest = kDataBuiltins;
+    while (!rest.empty()) {
+        std::size_t const space = rest.find(' ');
+        if (rest.substr(0, space) == name) {
+            return true;
+        }
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
+    return false;
+}
+
 Builtin findBuiltin(std::string_view name) noexcept {
     auto const* end = std::end(kBuiltins);
     auto const* it =

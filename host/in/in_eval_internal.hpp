@@ -205,5 +205,7 @@ void complexFn(BuiltinCall& call);
 void sparseFn(BuiltinCall& call);
 // The built-in of that name, or null.
 Builtin findBuiltin(std::string_view name) noexcept;
+// Whether name is one of the built-ins a data evaluation may call (kDataBuiltins).
+bool isDataBuiltin(std::string_view name) noexcept;
 
 } // namespace in::eval

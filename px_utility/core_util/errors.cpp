@@ -198,8 +198,12 @@ std::wstring SimpleUserException::GetUnicodeMessageTxt() const {
 // ---- fatal errors and stack texts
 
 void pxFatal(resource_core::BaseMsgID const& message) {
-    std::string const stack = getDebugNativeStack();
-    utPrintf("%s\n", stack.c_str());
+    try {
+        std::string const stack = getDebugNativeStack();
+        utPrintf("%s\n", stack.c_str());
+    } catch (std::bad_alloc const&) {
+        // Without memory for the stack text the fatal error still goes out, only unprinted.
+    }
     pxu::createAndThrowFatalException(message);
 }
 
@@ -212,6 +216,7 @@ std::string getDebugKStack() {
 
 std::string getDebugNativeStack() {
     std::ostringstream out;
+    out.exceptions(std::ios::badbit); // a failed allocation is rethrown, not a cut text
     out << std::endl << "NATIVE stack:" << std::endl;
     fl::diag::stacktrace_base(20, 1, true).format(out);
     return out.str();

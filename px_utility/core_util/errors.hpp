@@ -116,7 +116,8 @@ private:
 };
 
 /// Prints the native stack text (getDebugNativeStack) through utPrintf, then throws the fatal
-/// error of pxu::createAndThrowFatalException. Never returns.
+/// error of pxu::createAndThrowFatalException. Never returns; memory too short for the stack
+/// text leaves it unprinted (never std::bad_alloc).
 [[noreturn]] PXU_EXPORT void pxFatal(resource_core::BaseMsgID const& message);
 
 /// The Korva call stack as text: "\nKORVA stack:\n", then one line "file>name:line\n" for each

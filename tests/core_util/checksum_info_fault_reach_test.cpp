@@ -1,7 +1,7 @@
 // The detail record's value prints and saves when each of their allocations fails, through the
 // host allocator and the C++ allocator (std::bad_alloc, or the whole lines, digest and saved
 // text; a byte text is never cut short), and the
-// value's private hand-off of blocker identifiers.
+// value's private hand-off of blocker identifiers and their addition to a record.
 #include "px_utility/core_util/checksum_info.hpp"
 
 #include "support/capture.hpp"
@@ -151,6 +151,27 @@ TEST(FaultReachChecksumInfo, HandOffExchangesTheBlockerIdentifiers) {
             EXPECT_TRUE(ut::fault::fired());
             EXPECT_TRUE(fresh.getReuseBlockerIds().empty());
             EXPECT_EQ(in, (std::vector<int>{11, 13}));
+        }
+    });
+    EXPECT_GT(failures, 0u);
+}
+
+// The value's identifiers are appended to a record whole, or (memory exhausted) not at all.
+TEST(FaultReachChecksumInfo, BlockersAddedToARecordWholeOrNotAtAll) {
+    SmallModel m;
+    pxChecksumInfoRec source(&m.context);
+    pxChecksumInfoValue value(source);
+    std::vector<int> ids = {3, 5, 8};
+    pxChecksumInfoValuePeer::handOffReuseBlockers(value, ids);
+    std::size_t const failures = forEachAllocationFailure([&] {
+        pxChecksumInfoRec target(&m.context);
+        try {
+            withCxxFailures([&] { value.addBlockersToRec(&target); });
+            EXPECT_FALSE(ut::fault::fired());
+            EXPECT_EQ(target.getReuseBlockerIds(), (std::vector<int>{3, 5, 8}));
+        } catch (std::bad_alloc const&) {
+            EXPECT_TRUE(ut::fault::fired());
+            EXPECT_TRUE(target.getReuseBlockerIds().empty());
         }
     });
     EXPECT_GT(failures, 0u);

@@ -94,6 +94,11 @@ TEST(FaultReachCalls, EveryFailureIsOutOfMemoryWithoutOutputs) {
          [&](vxArray** out) {
              return pxDoKorvaFcnCallNoWatermark(2, out, 1, inputs, fn, false, vxErrorModeTrapAll);
          }},
+        {"the command object, trapped",
+         [&](vxArray** out) {
+             DoFcnCall_KVCommandNoWatermark command(2, out, 1, inputs, fn);
+             return command.execute(true, vxErrorModeDefault);
+         }},
         {"by name with input trapped",
          [&](vxArray** out) {
              return pxu::KVEvalUtil::pxCallFcnWithTrappingPrompt(2, out, 1, &input, "twoOutputs",

@@ -28,6 +28,14 @@
 
 // Reaches the accumulator's private workers, one forwarding function each.
 struct pxChecksumRecPeer {
+    static void addToChecksum(pxChecksumRec& rec, vxArray const* array,
+                              pxu::ChecksumVisitedSet& visited) {
+        rec.addToChecksum(array, visited);
+    }
+    static void addToChecksum(pxChecksumRec& rec, UDInterface* object, PxUDDChecksumMode mode,
+                              pxu::ChecksumVisitedSet& visited) {
+        rec.addToChecksum(object, mode, visited);
+    }
     static void addKcosObjectToChecksum(pxChecksumRec& rec, vxArray const* array,
                                         pxu::ChecksumVisitedSet& visited) {
         rec.addKcosObjectToChecksum(array, visited);
@@ -131,6 +139,16 @@ TEST_F(FaultReachChecksum, EntryPointsUnderAllocationFailure) {
              CountingObserver observer;
              pxuAddToChecksumObserved(r, kcosArray.get(), observer);
          }},
+        {"array worker",
+         [&](pxChecksumRec& r) {
+             pxu::ChecksumVisitedSet visited;
+             Peer::addToChecksum(r, kcosArray.get(), visited);
+         }},
+        {"UDD worker",
+         [&](pxChecksumRec& r) {
+             pxu::ChecksumVisitedSet visited;
+             Peer::addToChecksum(r, node.get(), PX_UDD_CHECKSUM_DEFAULT, visited);
+         }},
         {"kcos worker",
          [&](pxChecksumRec& r) {
              pxu::ChecksumVisitedSet visited;
@@ -176,6 +194,40 @@ TEST_F(FaultReachChecksum, KcosWorkerFeedsTheElementsOnce) {
     pxChecksumValue const again =
         digestOf([&](pxChecksumRec& r) { Peer::addKcosObjectToChecksum(r, a.get(), visited); });
     EXPECT_EQ(again, ByteStream().f64(1).digest());
+}
+
+// The array worker folds as the public member does; a visited set that holds the kcos
+// elements already leaves the class identifier and the element count.
+TEST_F(FaultReachChecksum, ArrayWorkerFoldsEachKcosObjectOnce) {
+    kcos::COSInterfacePtr const gain =
+        pxu::testing::makeKcosObject(pxu::testing::kcosTestClasses().gain);
+    vx::ArrayPtr const a = pxu::testing::own(
+        pxu::testing::makeKcosArray(pxu::testing::kcosTestClasses().gain, {gain}));
+    pxu::ChecksumVisitedSet visited;
+    pxChecksumValue const worker =
+        digestOf([&](pxChecksumRec& r) { Peer::addToChecksum(r, a.get(), visited); });
+    EXPECT_EQ(worker, digestOf([&](pxChecksumRec& r) { r.addToChecksum(a.get()); }));
+    EXPECT_EQ(visited.size(), 1u);
+    ByteStream expected;
+    expected.classId(static_cast<std::uint32_t>(vxGetClassID(a.get()))).f64(1);
+    EXPECT_EQ(digestOf([&](pxChecksumRec& r) { Peer::addToChecksum(r, a.get(), visited); }),
+              expected.digest());
+}
+
+// The UDD worker folds as the public member does; a visited set that holds the object makes
+// it feed nothing.
+TEST_F(FaultReachChecksum, UddWorkerFoldsEachObjectOnce) {
+    for (PxUDDChecksumMode mode : {PX_UDD_CHECKSUM_DEFAULT, PX_UDD_CHECKSUM_FUNCTIONAL}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        pxu::ChecksumVisitedSet visited;
+        pxChecksumValue const worker =
+            digestOf([&](pxChecksumRec& r) { Peer::addToChecksum(r, node.get(), mode, visited); });
+        EXPECT_EQ(worker, digestOf([&](pxChecksumRec& r) { r.addToChecksum(node.get(), mode); }));
+        EXPECT_EQ(visited.size(), 2u);
+        EXPECT_EQ(
+            digestOf([&](pxChecksumRec& r) { Peer::addToChecksum(r, node.get(), mode, visited); }),
+            ByteStream().digest());
+    }
 }
 
 // The UDD object worker folds as the public member does with the same client; a visited set

@@ -4,11 +4,13 @@
 // thrown, never std::bad_alloc.
 #include "px_utility/core_util/errors.hpp"
 
+#include "support/capture.hpp"
 #include "support/diagnostics.hpp"
 #include "support/fault_injection.hpp"
 #include "support/fault_reach.hpp"
 
 #include "in/in_stack.hpp"
+#include "pxsv/message_id.hpp"
 #include "ut/ut_fault.hpp"
 
 #include <gtest/gtest.h>
@@ -97,6 +99,40 @@ TEST(FaultReachErrors, KorvaStackText) {
     }
     auto const korva = [] { return getDebugKStack(); };
     expectResultOrBadAlloc(korva, korva());
+}
+
+// The native stack text either comes whole (its heading first) or ends in std::bad_alloc.
+TEST(FaultReachErrors, NativeStackText) {
+    std::size_t const failures = forEachAllocationFailure([] {
+        try {
+            std::string const text = withCxxFailures([] { return getDebugNativeStack(); });
+            EXPECT_FALSE(ut::fault::fired());
+            EXPECT_EQ(text.rfind("\nNATIVE stack:\n", 0), 0u) << text;
+        } catch (std::bad_alloc const&) {
+            EXPECT_TRUE(ut::fault::fired());
+        }
+    });
+    EXPECT_GT(failures, 0u);
+}
+
+// A fatal report is always the host exception: the fatal error, or, memory being short, the
+// shared out-of-memory report; never std::bad_alloc.
+TEST(FaultReachErrors, FatalReport) {
+    pxu::testing::OutputCapture output;
+    px_utility::general::TooManyOutputArgs const message;
+    std::size_t const failures = forEachAllocationFailure([&] {
+        pxu::testing::DiagnosticItems const items =
+            pxu::testing::thrownItems([&] { withCxxFailures([&] { pxFatal(message); }); });
+        ASSERT_FALSE(items.empty());
+        std::string const& first = items.front().first;
+        if (ut::fault::fired()) {
+            EXPECT_TRUE(first == "Plexa:utility:Fatal" || first == "korva:services:OutOfMemory")
+                << first;
+        } else {
+            EXPECT_EQ(first, "Plexa:utility:Fatal");
+        }
+    });
+    EXPECT_GT(failures, 0u);
 }
 
 // Whatever fails, the report of the cause is thrown as the host exception: the cause with the

@@ -610,6 +610,38 @@ TEST_F(BdCase, CxxAllocationFailuresPassThroughAndLeaveTheModeSound) {
              EXPECT_EQ(bdcase::featureFlag(), flag::off);
          },
          0},
+        {"default guard",
+         [] {
+             bdcase::FeatureFlagScopeGuard const guard;
+             EXPECT_EQ(bdcase::featureFlag(), flag::off);
+         },
+         1},
+        {"paths",
+         [] {
+             bdcase::checkCaseMatch(fl::filesystem::path(L"x/Model.a"),
+                                    fl::filesystem::path(L"y/model.b"));
+         },
+         1},
+        {"compare, invalid value",
+         [] {
+             PXFEAT_caseSensitiveBlockDiagramNames->setFeatValFromC(6);
+             EXPECT_FALSE(bdcase::BlockDiagramNameCompare()(L"x", L"X"));
+         },
+         0},
+        {"path sensitivity, invalid value",
+         [] {
+             PXFEAT_caseSensitiveBlockDiagramNames->setFeatValFromC(6);
+             EXPECT_EQ(bdcase::kPathCaseSensitivityFlag(), kpCaseInsensitive);
+         },
+         0},
+        {"cache update, invalid value",
+         [] {
+             PXFEAT_caseSensitiveBlockDiagramNames->setFeatValFromC(6);
+             flag cached = flag::warn;
+             EXPECT_TRUE(bdcase::updateCaches(cached));
+             EXPECT_EQ(cached, flag::off);
+         },
+         0},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

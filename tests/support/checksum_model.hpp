@@ -2,7 +2,7 @@
 // and its checksum context, for the detail record and checksum value tests.
 #pragma once
 
-#include "model.hpp"
+#include "px_utility/model/model.hpp"
 
 #include "pxsv/diagnostic.hpp"
 #include "udd/udd_exception.hpp"

@@ -38,6 +38,17 @@ TEST(PxuChecksumModel, ChecksumDetailsAndJson) {
                                     .size())
         << plain.out;
     std::string const value = plain.out.substr(0, plain.out.find('\n'));
+    // "-" reads the model from standard input.
+    PxuResult const piped = runPxu({"checksum", "--model", "-"}, kSmall);
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.out, plain.out);
+    PxuResult const refused = runPxu({"checksum", "--model", "-"}, "{\"x\": 1}");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "pxu: standard input: unknown member \"x\"\n");
+    PxuResult const nul = runPxu({"checksum", "--model", "-"}, std::string("{\0}", 3));
+    EXPECT_EQ(nul.exitCode, 2);
+    EXPECT_EQ(nul.err, "pxu: standard input holds a NUL at byte offset 1\n");
     // The same bytes fed through the plain checksum command give the same value.
     PxuResult const bytes =
         runPxu({"checksum", "--double", "2.5", "--bytes", "01ff", "--double", "14"});

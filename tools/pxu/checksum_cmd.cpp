@@ -2,7 +2,7 @@
 // expression text) into a model checksum, optionally explaining the byte stream item by item.
 #include "checksum_model_cmd.hpp"
 #include "command.hpp"
-#include "hex_bytes.hpp"
+#include "px_utility/model/hex_bytes.hpp"
 #include "workspace_eval.hpp"
 
 #include "px_utility/core_util/checksum.hpp"

@@ -6,8 +6,8 @@
 #include "command.hpp"
 #include "json_release.hpp"
 
-#include "model_diff.hpp"
-#include "model_file.hpp"
+#include "px_utility/model/model_diff.hpp"
+#include "px_utility/model/model_file.hpp"
 
 #include "fl/except.hpp"
 #include "pxsv/conversion.hpp"
@@ -19,7 +19,9 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,39 +31,74 @@ namespace pxu_tool {
 namespace {
 
 using nlohmann::json;
-using pxu_model::BuiltChecksum;
-using pxu_model::ModelFile;
+
+// Text kept in pieces of about 1 MiB: millions of lines grow it without the doubling (and the
+// copies) of one string. Appending throws std::bad_alloc when memory runs out; writing it out
+// allocates nothing.
+class PieceText {
+public:
+    void append(std::string_view t) {
+        constexpr std::size_t kPiece = std::size_t{1} << 20;
+        if (pieces_.empty() || pieces_.back().size() + t.size() > pieces_.back().capacity()) {
+            pieces_.emplace_back().reserve(std::max(kPiece, t.size()));
+        }
+        pieces_.back() += t;
+    }
+    void writeTo(std::ostream& out) const {
+        for (std::string const& p : pieces_) {
+            out << p;
+        }
+    }
+    std::string str() const {
+        std::string all;
+        for (std::string const& p : pieces_) {
+            all += p;
+        }
+        return all;
+    }
+
+private:
+    std::vector<std::string> pieces_;
+};
 
 // Collects what the host prints while it lives (the "<CSDBG>" lines), so that nothing reaches
 // stdout before the whole run has succeeded.
 class PrintCapture {
 public:
-    PrintCapture() : previous_(ut::setOutputSink([this](std::string_view t) { text_ += t; })) {}
+    PrintCapture()
+        : previous_(ut::setOutputSink([this](std::string_view t) { text_.append(t); })) {}
     ~PrintCapture() { ut::setOutputSink(previous_); }
     PrintCapture(PrintCapture const&) = delete;
     PrintCapture& operator=(PrintCapture const&) = delete;
-    std::string const& text() const { return text_; }
+    PieceText& text() { return text_; }
 
 private:
-    std::string text_;
+    PieceText text_;
     ut::OutputSink previous_;
 };
 
-// A model file, its context and its built checksum.
-struct Built {
-    std::unique_ptr<ModelFile> file;
-    std::unique_ptr<pxu_model::ModelContext> context;
-    BuiltChecksum checksum;
-    std::string lines; // the "<CSDBG>" lines when printing was on
+// A model file's objects, context and built checksum.
+struct Built : pxu_model::ModelChecksum {
+    PieceText lines; // the "<CSDBG>" lines when printing was on
 };
 
-Built build(std::string const& path, pxu_model::BuildOptions const& options) {
+// Reads and builds the model at path ("-": standard input) under the tool's input limit. A text
+// that is not text (a NUL, not UTF-8, too long) is bad usage, as every input of the tool.
+Built build(std::string const& path, pxu_model::BuildOptions options) {
+    options.maxInputBytes = inputLimit();
     Built b;
-    b.file = pxu_model::readModel(readTextFile(path), path);
-    b.context = std::make_unique<pxu_model::ModelContext>(b.file->model);
     PrintCapture capture;
-    b.checksum = pxu_model::buildChecksum(*b.file, *b.context, options);
-    b.lines = capture.text();
+    try {
+        static_cast<pxu_model::ModelChecksum&>(b) = pxu_model::checksumModelFile(path, options);
+    } catch (pxu_model::ModelInputError const& e) {
+        if (e.kind != pxu_model::ModelInputError::kTooLarge) {
+            throw UsageError(e.what());
+        }
+        throw UsageError((path == "-" ? std::string("standard input") : path) +
+                         " holds more than " + std::to_string(e.offset) +
+                         " bytes (the input limit; raise it with --max-input-bytes)");
+    }
+    b.lines = std::move(capture.text());
     return b;
 }
 
@@ -103,36 +140,35 @@ std::string valueText(checksumItem const& item) {
     return "";
 }
 
-void appendHead(std::ostringstream& out, pxChecksumInfoValue const& v) {
-    out << v.getValue().toString() << '\n'
-        << "isUnique: " << (v.isUnique() ? "true" : "false") << '\n';
+void appendHead(PieceText& out, pxChecksumInfoValue const& v) {
+    out.append(v.getValue().toString() + "\nisUnique: " + (v.isUnique() ? "true" : "false") + "\n");
 }
 
-void appendTable(std::ostringstream& out, Built const& b) {
+// The details table, its columns as wide as their widest cell. The cells are made twice (once
+// for the widths, once for the rows) rather than kept: a model may have millions of items.
+void appendTable(PieceText& out, Built const& b) {
     pxChecksumInfoValue const& v = *b.checksum.value;
-    std::vector<std::vector<std::string>> rows;
-    rows.push_back({"#", "Handle", "Identifier", "Value"});
+    std::size_t width[3] = {1, 6, 10}; // "#", "Handle", "Identifier"
     std::size_t n = 0;
     for (auto const& item : v.getDetailItems()) {
-        rows.push_back({std::to_string(++n), handleOf(*b.context, *item), item->description(),
-                        valueText(*item)});
+        width[0] = std::max(width[0], std::to_string(++n).size());
+        width[1] = std::max(width[1], handleOf(*b.context, *item).size());
+        width[2] = std::max(width[2], std::strlen(item->description()));
     }
-    std::size_t width[3] = {0, 0, 0};
-    for (auto const& r : rows) {
-        for (std::size_t c = 0; c < 3; ++c) {
-            width[c] = std::max(width[c], r[c].size());
-        }
-    }
-    out << "details (" << n << " item" << (n == 1 ? "" : "s") << "):\n";
-    for (auto const& r : rows) {
-        out << "  " << std::string(width[0] - r[0].size(), ' ') << r[0];
-        for (std::size_t c = 1; c < 4; ++c) {
-            out << "  " << r[c];
-            if (c < 3) {
-                out << std::string(width[c] - r[c].size(), ' ');
-            }
-        }
-        out << '\n';
+    std::string row;
+    auto addRow = [&](std::string const& number, std::string const& handle, char const* identifier,
+                      std::string const& value) {
+        row.assign("  ").append(width[0] - number.size(), ' ').append(number).append("  ");
+        row.append(handle).append(width[1] - handle.size(), ' ').append("  ").append(identifier);
+        row.append(width[2] - std::strlen(identifier), ' ').append("  ").append(value) += '\n';
+        out.append(row);
+    };
+    out.append("details (" + std::to_string(n) + " item" + (n == 1 ? "" : "s") + "):\n");
+    addRow("#", "Handle", "Identifier", "Value");
+    std::size_t k = 0;
+    for (auto const& item : v.getDetailItems()) {
+        addRow(std::to_string(++k), handleOf(*b.context, *item), item->description(),
+               valueText(*item));
     }
 }
 
@@ -146,7 +182,7 @@ json toJson(vxArray const* a, int depth = 0) {
     }
     vxClassID const id = vxGetClassID(a);
     std::size_t const n = a->get_number_of_elements();
-    pxu_model::JsonTree tree;
+    JsonTree tree;
     json& out = tree.root();
     if (depth > 100) {
         out = json::object();
@@ -174,7 +210,7 @@ json toJson(vxArray const* a, int depth = 0) {
         }
         break;
     case vxStructClass: {
-        pxu_model::JsonTree elements;
+        JsonTree elements;
         elements.root() = json::array();
         for (std::size_t i = 0; i < n; ++i) {
             elements.root().push_back(json::object());
@@ -191,7 +227,7 @@ json toJson(vxArray const* a, int depth = 0) {
         return elements.take();
     }
     case vxCellClass: {
-        pxu_model::JsonTree elements;
+        JsonTree elements;
         elements.root() = json::array();
         for (std::size_t i = 0; i < n; ++i) {
             elements.root().push_back(nullptr);
@@ -260,7 +296,9 @@ pxu_model::BuildOptions buildOptions(ModelOptions const& o) {
     return options;
 }
 
-std::string runModel(ModelOptions const& o) {
+// Builds the model and its whole output: memory may run out anywhere in here, and nothing is
+// printed before all of it is made.
+PieceText runModel(ModelOptions const& o) {
     pxu_model::BuildOptions options = buildOptions(o);
     options.print = o.details;
     options.save = o.details || o.json;
@@ -274,7 +312,7 @@ std::string runModel(ModelOptions const& o) {
     if (o.json) {
         matrix::unique_vxarray_ptr const structure(v.getAsVxArray());
         matrix::unique_vxarray_ptr const details(v.getDetails());
-        pxu_model::JsonTree tree;
+        JsonTree tree;
         json& j = tree.root();
         j = json::object();
         j["system"] = toUtf8(v.getSystemName());
@@ -294,7 +332,7 @@ std::string runModel(ModelOptions const& o) {
         }
         if (o.details) {
             std::vector<std::string> lines;
-            std::istringstream in(b.lines);
+            std::istringstream in(b.lines.str());
             in.exceptions(std::ios::badbit);
             for (std::string line; std::getline(in, line);) {
                 lines.push_back(line);
@@ -302,15 +340,17 @@ std::string runModel(ModelOptions const& o) {
             json& debugLines = j["debugLines"];
             debugLines = lines;
         }
-        return j.dump() + "\n";
+        PieceText out;
+        out.append(j.dump());
+        out.append("\n");
+        return out;
     }
-    pxu_tool::OutputText out;
-    out << b.lines;
+    PieceText out = std::move(b.lines);
     appendHead(out, v);
     if (o.details) {
         appendTable(out, b);
     }
-    return out.str();
+    return out;
 }
 
 std::string itemLine(std::string const& file, std::size_t position, pxu_model::ItemView const& v) {
@@ -318,23 +358,59 @@ std::string itemLine(std::string const& file, std::size_t position, pxu_model::I
            v.object;
 }
 
-// The diff text and whether the checksums are equal.
+// The views of the items of m at the given positions (read again from its text), by position.
+std::map<std::size_t, pxu_model::ItemView> viewsAt(pxu_model::ModelChecksum const& m,
+                                                   std::set<std::size_t> const& wanted) {
+    std::vector<std::size_t> const positions(wanted.begin(), wanted.end());
+    std::vector<pxu_model::ItemView> views = pxu_model::itemViews(m, positions);
+    std::map<std::size_t, pxu_model::ItemView> out;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        out.emplace(positions[i], std::move(views[i]));
+    }
+    return out;
+}
+
+// The diff text and whether the checksums are equal. Both models are built with item keys
+// only; the texts of the items that are shown are made afterwards from their own text.
 std::pair<std::string, bool> runDiff(ModelOptions const& o) {
     pxu_model::BuildOptions options = buildOptions(o);
-    options.save = true;
-    options.views = true;
+    options.keys = true;
     Built a;
     Built b;
+    std::vector<pxu_model::DiffEntry> entries;
+    std::size_t part = 0;
+    std::map<std::size_t, pxu_model::ItemView> va;
+    std::map<std::size_t, pxu_model::ItemView> vb;
     try {
         a = build(o.diff[0], options);
         b = build(o.diff[1], options);
+        entries = pxu_model::diffItems(a.checksum.keys, b.checksum.keys);
+        part = pxu_model::firstParting(a.checksum.keys, b.checksum.keys);
+        std::set<std::size_t> wantA;
+        std::set<std::size_t> wantB;
+        for (auto const& e : entries) {
+            if (e.kind != pxu_model::DiffEntry::kAdded) {
+                wantA.insert(e.a);
+            }
+            if (e.kind != pxu_model::DiffEntry::kRemoved) {
+                wantB.insert(e.b);
+            }
+        }
+        if (part < a.checksum.keys.size()) {
+            wantA.insert(part);
+        }
+        if (part < b.checksum.keys.size()) {
+            wantB.insert(part);
+        }
+        va = viewsAt(a, wantA);
+        vb = viewsAt(b, wantB);
     } catch (pxu_model::ModelError const& e) {
         throw UsageError(e.what());
     } catch (fl::except::IException const& e) {
         throw UsageError(e.what());
     }
-    auto const& va = a.checksum.views;
-    auto const& vb = b.checksum.views;
+    std::size_t const itemsA = a.checksum.keys.size();
+    std::size_t const itemsB = b.checksum.keys.size();
     pxChecksumInfoValue const& ca = *a.checksum.value;
     pxChecksumInfoValue const& cb = *b.checksum.value;
     std::string const& na = o.diff[0];
@@ -343,38 +419,36 @@ std::pair<std::string, bool> runDiff(ModelOptions const& o) {
     pxu_tool::OutputText out;
     out << na << ": " << ca.getValue().toString() << (ca.isUnique() ? " unique" : "") << '\n';
     out << nb << ": " << cb.getValue().toString() << (cb.isUnique() ? " unique" : "") << '\n';
-    std::vector<pxu_model::DiffEntry> const entries = pxu_model::diffItems(va, vb);
     std::size_t counts[3] = {0, 0, 0};
     for (auto const& e : entries) {
         ++counts[e.kind];
     }
     out << (equal ? "checksums are equal" : "checksums differ") << ": " << counts[0] << " changed, "
-        << counts[2] << " added, " << counts[1] << " removed (" << va.size() << " and " << vb.size()
+        << counts[2] << " added, " << counts[1] << " removed (" << itemsA << " and " << itemsB
         << " items)\n";
     for (auto const& e : entries) {
         switch (e.kind) {
         case pxu_model::DiffEntry::kChanged:
-            out << "changed: " << itemLine(na, e.a, va[e.a]) << ": " << va[e.a].value << " -> "
-                << vb[e.b].value << " (" << nb << " item " << e.b + 1 << ")\n";
+            out << "changed: " << itemLine(na, e.a, va.at(e.a)) << ": " << va.at(e.a).value
+                << " -> " << vb.at(e.b).value << " (" << nb << " item " << e.b + 1 << ")\n";
             break;
         case pxu_model::DiffEntry::kRemoved:
-            out << "removed: " << itemLine(na, e.a, va[e.a]) << ": " << va[e.a].value << '\n';
+            out << "removed: " << itemLine(na, e.a, va.at(e.a)) << ": " << va.at(e.a).value << '\n';
             break;
         case pxu_model::DiffEntry::kAdded:
-            out << "added:   " << itemLine(nb, e.b, vb[e.b]) << ": " << vb[e.b].value << '\n';
+            out << "added:   " << itemLine(nb, e.b, vb.at(e.b)) << ": " << vb.at(e.b).value << '\n';
             break;
         }
     }
-    std::size_t const part = pxu_model::firstParting(va, vb);
     if (part == static_cast<std::size_t>(-1)) {
         out << "the byte streams are equal item by item\n";
     } else {
         out << "the byte streams part at item " << part + 1 << ": ";
-        out << (part < va.size() ? "'" + va[part].description + "' of " + va[part].object
-                                 : "the end of " + na);
+        out << (part < itemsA ? "'" + va.at(part).description + "' of " + va.at(part).object
+                              : "the end of " + na);
         out << " / ";
-        out << (part < vb.size() ? "'" + vb[part].description + "' of " + vb[part].object
-                                 : "the end of " + nb);
+        out << (part < itemsB ? "'" + vb.at(part).description + "' of " + vb.at(part).object
+                              : "the end of " + nb);
         out << '\n';
     }
     return {out.str(), equal};
@@ -385,7 +459,8 @@ std::pair<std::string, bool> runDiff(ModelOptions const& o) {
 void addModelOptions(CLI::App& app, ModelOptions& options) {
     CLI::Option* model =
         app.add_option("--model", options.model,
-                       "Build the checksum of a JSON model file (docs/MODEL_FORMAT.md) "
+                       "Build the checksum of a JSON model file (docs/MODEL_FORMAT.md; - reads "
+                       "standard input) "
                        "and print it and whether it is unique");
     model->type_name("FILE");
     CLI::Option* diff = app.add_option(
@@ -437,7 +512,7 @@ bool runModelCommand(ModelOptions const& options) {
         }
         return true;
     }
-    std::cout << runModel(options);
+    runModel(options).writeTo(std::cout);
     return true;
 }
 

@@ -68,6 +68,8 @@ void printJson(nlohmann::json const& j);
 
 // The input limit unless --max-input-bytes gives another (256 MiB).
 inline constexpr std::size_t kDefaultMaxInputBytes = std::size_t{256} << 20;
+// The input limit in force (kDefaultMaxInputBytes unless --max-input-bytes sets another).
+std::size_t inputLimit() noexcept;
 // Throws UsageError "<where> is not UTF-8 at byte offset N" or "<where> holds a NUL at byte
 // offset N" for the first such byte of text (offsets from 0); returns when text is clean.
 void checkInputText(std::string_view text, std::string const& where);

@@ -307,7 +307,7 @@ void buildLeafJson(vxArray const* a, nlohmann::json& j) {
 
 // The JSON text of a value that holds no other values.
 std::string leafJsonText(vxArray const* a) {
-    pxu_model::JsonTree tree;
+    pxu_tool::JsonTree tree;
     buildLeafJson(a, tree.root());
     return tree.root().dump();
 }

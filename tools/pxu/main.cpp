@@ -111,6 +111,10 @@ void printJson(nlohmann::json const& j) {
     std::cout << j.dump() << '\n';
 }
 
+std::size_t inputLimit() noexcept {
+    return gMaxInputBytes;
+}
+
 void checkInputText(std::string_view text, std::string const& where) {
     checkInputFrom(text, 0, true, where);
 }

@@ -1,7 +1,7 @@
 // pxu evaluation: expression text evaluated in a fresh workspace (pxu eval, pxu checksum).
 #pragma once
 
-#include "workspace.hpp"
+#include "px_utility/model/workspace.hpp"
 
 #include <string>
 #include <vector>

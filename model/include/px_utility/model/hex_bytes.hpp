@@ -1,4 +1,5 @@
-// Hex byte texts: two hex digits per byte, as model files and pxu checksum spell raw bytes.
+/// Hex byte texts: two hex digits per byte, as model files and pxu checksum spell raw bytes.
+/// @file
 #pragma once
 
 #include <cstddef>
@@ -7,7 +8,7 @@
 
 namespace pxu_model {
 
-// The value of a hex digit of either case (0-9, a-f, A-F), or -1 for any other character.
+/// The value of a hex digit of either case (0-9, a-f, A-F), or -1 for any other character.
 inline int hexDigitValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -21,9 +22,9 @@ inline int hexDigitValue(char c) {
     return -1;
 }
 
-// Appends the bytes of text (of even length), two hex digits per byte, to bytes. Returns npos
-// when every pair was read; otherwise the offset of the first pair that holds another character
-// (bytes then ends with the pairs before it). The caller refuses an odd length first.
+/// Appends the bytes of text (of even length), two hex digits per byte, to bytes. Returns npos
+/// when every pair was read; otherwise the offset of the first pair that holds another character
+/// (bytes then ends with the pairs before it). The caller refuses an odd length first.
 inline std::size_t appendHexBytes(std::string_view text, std::vector<unsigned char>& bytes) {
     bytes.reserve(bytes.size() + text.size() / 2);
     for (std::size_t i = 0; i + 1 < text.size(); i += 2) {

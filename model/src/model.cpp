@@ -1,6 +1,7 @@
 // Reference model: the checksum context over the in-memory model.
-#include "model.hpp"
+#include "px_utility/model/model.hpp"
 
+#include "pxsv/conversion.hpp"
 #include "pxsv/diagnostic.hpp"
 
 namespace pxu_model {
@@ -38,6 +39,9 @@ bool ModelContext::describePort(pxPort const* port, std::wstring const&, std::ws
 }
 
 pxsvString const& ModelContext::getBlockName(PXBlock const* block) const {
+    if (block->name.empty()) {
+        block->name = pxsvString(ConvertStdStringToUString(block->id, true).str());
+    }
     return block->name;
 }
 

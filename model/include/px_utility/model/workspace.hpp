@@ -1,5 +1,5 @@
-// Reference model: a fresh host workspace for evaluating expression texts (the builder's array
-// items, pxu eval, pxu checksum).
+/// Reference model: a fresh host workspace for evaluating expression texts.
+/// @file
 #pragma once
 
 #include <string>
@@ -8,8 +8,8 @@ struct inWorkSpace_tag;
 
 namespace pxu_model {
 
-// A new empty workspace named name (for reports only), destroyed with this object. Memory
-// exhausted: the constructor throws fl::except::bad_alloc. Not copyable: one owner, one destroy.
+/// A new empty workspace named name (for reports only), destroyed with this object. Memory
+/// exhausted: the constructor throws fl::except::bad_alloc. Not copyable: one owner, one destroy.
 struct Workspace {
     explicit Workspace(std::string const& name);
     ~Workspace();

@@ -1,6 +1,6 @@
 // Reference model: the item diff finds a shortest edit script, matches items by description
 // and object, and reports changed values and where the byte streams part.
-#include "model_diff.hpp"
+#include "px_utility/model/model_diff.hpp"
 
 #include <gtest/gtest.h>
 

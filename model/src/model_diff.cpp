@@ -1,43 +1,40 @@
 // Reference model: the item diff (Myers' shortest edit script over item keys).
-#include "model_diff.hpp"
+#include "px_utility/model/model_diff.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
-#include <unordered_map>
 
 namespace pxu_model {
 
 namespace {
 
-// Item keys as small integers: equal exactly when description and object are equal.
-struct Keys {
-    std::vector<int> a;
-    std::vector<int> b;
+// An item's key, its description and object: equal keys are matched. The hash of both decides
+// most comparisons; equal hashes are checked on the texts.
+struct Key {
+    std::size_t hash;
+    ItemView const* view;
+    bool operator==(Key const& other) const {
+        return hash == other.hash && view->description == other.view->description &&
+               view->object == other.view->object;
+    }
 };
 
-Keys keysOf(std::vector<ItemView> const& a, std::vector<ItemView> const& b) {
-    std::unordered_map<std::string, int> ids;
-    auto key = [&](ItemView const& v) {
-        std::string k = v.description;
-        k += '\0';
-        k += v.object;
-        return ids.emplace(std::move(k), static_cast<int>(ids.size())).first->second;
-    };
-    Keys keys;
-    keys.a.reserve(a.size());
-    keys.b.reserve(b.size());
-    for (ItemView const& v : a) {
-        keys.a.push_back(key(v));
-    }
-    for (ItemView const& v : b) {
-        keys.b.push_back(key(v));
+std::vector<Key> keysOf(std::vector<ItemView> const& views) {
+    std::vector<Key> keys;
+    keys.reserve(views.size());
+    std::hash<std::string> const hash;
+    for (ItemView const& v : views) {
+        keys.push_back({hash(v.description) * 31 + hash(v.object), &v});
     }
     return keys;
 }
 
 // Myers over a[lo..n) and b[lo..m): the matched pairs, in order, or false when more than
 // kMaxEdits edits are needed.
-bool myers(std::vector<int> const& a, std::vector<int> const& b, std::size_t lo, std::size_t n,
+template <class K>
+bool myers(std::vector<K> const& a, std::vector<K> const& b, std::size_t lo, std::size_t n,
            std::size_t m, std::vector<std::pair<std::size_t, std::size_t>>& matches) {
     long const N = static_cast<long>(n - lo);
     long const M = static_cast<long>(m - lo);
@@ -106,25 +103,26 @@ bool myers(std::vector<int> const& a, std::vector<int> const& b, std::size_t lo,
     return true;
 }
 
-} // namespace
-
-std::vector<DiffEntry> diffItems(std::vector<ItemView> const& a, std::vector<ItemView> const& b) {
-    Keys const keys = keysOf(a, b);
-    std::size_t n = a.size();
-    std::size_t m = b.size();
+// Strips the common ends, matches the middle with Myers, and reports the matched items whose
+// digests differ and the rest.
+template <class K, class Items>
+std::vector<DiffEntry> diffKeys(std::vector<K> const& keyA, std::vector<K> const& keyB,
+                                Items const& a, Items const& b) {
+    std::size_t n = keyA.size();
+    std::size_t m = keyB.size();
     std::vector<std::pair<std::size_t, std::size_t>> matches;
     std::size_t lo = 0;
-    while (lo < n && lo < m && keys.a[lo] == keys.b[lo]) {
+    while (lo < n && lo < m && keyA[lo] == keyB[lo]) {
         matches.emplace_back(lo, lo);
         ++lo;
     }
     std::vector<std::pair<std::size_t, std::size_t>> tail;
-    while (n > lo && m > lo && keys.a[n - 1] == keys.b[m - 1]) {
+    while (n > lo && m > lo && keyA[n - 1] == keyB[m - 1]) {
         --n;
         --m;
         tail.emplace_back(n, m);
     }
-    myers(keys.a, keys.b, lo, n, m, matches);
+    myers(keyA, keyB, lo, n, m, matches);
     matches.insert(matches.end(), tail.rbegin(), tail.rend());
 
     std::vector<DiffEntry> out;
@@ -150,7 +148,7 @@ std::vector<DiffEntry> diffItems(std::vector<ItemView> const& a, std::vector<Ite
     return out;
 }
 
-std::size_t firstParting(std::vector<ItemView> const& a, std::vector<ItemView> const& b) {
+template <class Items> std::size_t partingOf(Items const& a, Items const& b) {
     std::size_t const common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
         if (a[i].digest != b[i].digest) {
@@ -158,6 +156,39 @@ std::size_t firstParting(std::vector<ItemView> const& a, std::vector<ItemView> c
         }
     }
     return a.size() == b.size() ? static_cast<std::size_t>(-1) : common;
+}
+
+// Item keys compared as they are.
+struct Hashed {
+    std::uint64_t key;
+    bool operator==(Hashed const& other) const { return key == other.key; }
+};
+
+std::vector<Hashed> keysOf(std::vector<ItemKey> const& items) {
+    std::vector<Hashed> keys;
+    keys.reserve(items.size());
+    for (ItemKey const& k : items) {
+        keys.push_back({k.key});
+    }
+    return keys;
+}
+
+} // namespace
+
+std::vector<DiffEntry> diffItems(std::vector<ItemView> const& a, std::vector<ItemView> const& b) {
+    return diffKeys(keysOf(a), keysOf(b), a, b);
+}
+
+std::vector<DiffEntry> diffItems(std::vector<ItemKey> const& a, std::vector<ItemKey> const& b) {
+    return diffKeys(keysOf(a), keysOf(b), a, b);
+}
+
+std::size_t firstParting(std::vector<ItemView> const& a, std::vector<ItemView> const& b) {
+    return partingOf(a, b);
+}
+
+std::size_t firstParting(std::vector<ItemKey> const& a, std::vector<ItemKey> const& b) {
+    return partingOf(a, b);
 }
 
 } // namespace pxu_model

@@ -1,5 +1,5 @@
-// Reference model: a plain in-memory model (blocks, ports, compiled diagrams, call-graph nodes)
-// and the checksum context over it that the pxu tool and the tests use.
+/// Reference model: a plain in-memory model and the checksum context over it.
+/// @file
 #pragma once
 
 #include "px_utility/core_util/checksum_info.hpp"
@@ -11,31 +11,33 @@
 #include <string>
 #include <vector>
 
-// The model's objects. The detail record sees only their pointers; the context below turns
-// them into text. Objects live in their Model (stable addresses) until it is destroyed.
+/// The model's objects. The detail record sees only their pointers; the context below turns
+/// them into text. Objects live in their Model (stable addresses) until it is destroyed.
 class PXBlock {
 public:
-    std::string id;                  // the model file's name for it
-    std::wstring handle;             // getBlockHandle
-    std::wstring path;               // full path; the relative path drops the system name and a '/'
-    pxsvString name;                 // getBlockName
-    bool keepsBlockerRecords = true; // false: createNewReuseBlocker gives -1
+    std::string id;      ///< the model file's name for it
+    std::wstring handle; ///< getBlockHandle
+    std::wstring path;   ///< full path; the relative path drops the system name and a '/'
+    /// getBlockName; when left empty, the id (interned on the first getBlockName: a model of many
+    /// blocks interns only the names that are printed).
+    mutable pxsvString name;
+    bool keepsBlockerRecords = true; ///< false: createNewReuseBlocker gives -1
 };
 
 class pxPort {
 public:
     std::string id;
-    std::string handle;  // getPortHandle
-    std::wstring before; // describePort texts
+    std::string handle;  ///< getPortHandle
+    std::wstring before; ///< describePort texts
     std::wstring after;
-    bool named = true; // describePort's answer
-    int number = -1;   // set by describePort when not named
+    bool named = true; ///< describePort's answer
+    int number = -1;   ///< set by describePort when not named
 };
 
 class PXCompBD {
 public:
     std::string id;
-    std::string handle; // getCompiledBDHandle
+    std::string handle; ///< getCompiledBDHandle
 };
 
 namespace PxFcnCallMgr {
@@ -43,14 +45,14 @@ class PxCallGraphNode {
 public:
     std::string id;
     pxsvString name;
-    bool handlesBlockers = false; // handleCallGraphReuseBlocker sets the handled flag
-    std::string failWith;         // non-empty: the context answers with a diagnostic of this text
+    bool handlesBlockers = false; ///< handleCallGraphReuseBlocker sets the handled flag
+    std::string failWith;         ///< non-empty: the context answers with a diagnostic of this text
 };
 } // namespace PxFcnCallMgr
 
 namespace pxu_model {
 
-// Holds the objects of one model; addresses stay valid while it lives.
+/// Holds the objects of one model; addresses stay valid while it lives.
 struct Model {
     std::deque<PXBlock> blocks;
     std::deque<pxPort> ports;
@@ -58,7 +60,7 @@ struct Model {
     std::deque<PxFcnCallMgr::PxCallGraphNode> callGraphNodes;
 };
 
-// One blocker record the context created.
+/// One blocker record the context created.
 struct BlockerRecord {
     int id;
     PXBlock const* block;
@@ -66,14 +68,14 @@ struct BlockerRecord {
     pxsvString text;
 };
 
-// The application's context over a Model (not owned; must outlive the context). Identifiers
-// count up from 0 in creation order.
+/// The application's context over a Model (not owned; must outlive the context). Identifiers
+/// count up from 0 in creation order.
 class ModelContext final : public pxChecksumInfoContext {
 public:
     explicit ModelContext(Model const& model) : model_(&model) {}
 
     std::wstring getBlockHandle(PXBlock const* block) const override;
-    // The block's path without the leading "systemName/" when it has it; else the whole path.
+    /// The block's path without the leading "systemName/" when it has it; else the whole path.
     std::wstring getRelativeBlockPath(PXBlock const* block,
                                       std::wstring const& systemName) const override;
     std::string getPortHandle(pxPort const* port) const override;
@@ -88,7 +90,7 @@ public:
                                      pxReuseBlockerType type, pxsvDiagnosticImpl** diagnostic,
                                      bool& handled) const override;
 
-    // The blocker records made so far, in creation order.
+    /// The blocker records made so far, in creation order.
     std::vector<BlockerRecord> const& blockerRecords() const noexcept { return records_; }
     Model const& model() const noexcept { return *model_; }
 

@@ -1,4 +1,4 @@
-// Reference model: taking a JSON tree apart without allocating, so exhausted memory never ends in
+// pxu JSON trees: taking a JSON tree apart without allocating, so exhausted memory never ends in
 // a destructor that throws.
 #pragma once
 
@@ -6,12 +6,12 @@
 
 #include <iterator>
 
-namespace pxu_model {
+namespace pxu_tool {
 
 // Frees every value under j, the deepest first, and leaves j null; allocates nothing.
 // nlohmann's own destructor first moves a container's children to a new heap stack, which
 // throws (and so terminates the program) when memory is exhausted. Recurses as deep as j goes:
-// for trees of bounded depth (kMaxJsonDepth).
+// for trees of bounded depth (the host arrays pxu writes as JSON are cut at depth 100).
 inline void releaseJson(nlohmann::json& j) noexcept {
     if (j.is_array()) {
         auto& elements = *j.get_ptr<nlohmann::json::array_t*>();
@@ -47,4 +47,4 @@ private:
     nlohmann::json root_;
 };
 
-} // namespace pxu_model
+} // namespace pxu_tool

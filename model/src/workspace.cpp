@@ -1,5 +1,5 @@
 // Reference model: a fresh host workspace for evaluating expression texts.
-#include "workspace.hpp"
+#include "px_utility/model/workspace.hpp"
 
 #include "in/in_workspace.hpp"
 

@@ -1,11 +1,12 @@
 // Reference model: reading JSON model files (every error names the file and the line and column
 // or the item) and building their checksums through the reference context.
-#include "model_file.hpp"
+#include "px_utility/model/model_file.hpp"
 
 #include "support/capture.hpp"
 #include "support/fault_injection.hpp"
 
 #include "fl/except.hpp"
+#include "in/in_eval.hpp"
 #include "ut/ut_fault.hpp"
 #include "vx/vx.hpp"
 
@@ -35,7 +36,7 @@ std::string model(std::string const& items) {
 // What reading the text throws, or "" when it reads.
 std::string readError(std::string const& text) {
     try {
-        pxu_model::readModel(text, "m.json");
+        pxu_model::checksumModel(text, "m.json", {});
     } catch (ModelError const& e) {
         return e.what();
     }
@@ -48,11 +49,14 @@ TEST(ModelFile, ErrorsNameTheFileAndThePlace) {
         std::string error;
     };
     std::vector<Case> const cases = {
-        {"{\n  \"items\": [1,]\n}", "m.json:2:15: bad JSON: syntax error while parsing value - "
-                                    "unexpected ']'; expected '[', '{', or a literal"},
-        {"", "m.json:1:1: bad JSON: syntax error while parsing value - unexpected end of input; "
-             "expected '[', '{', or a literal"},
-        {"{\"items\": [\n 1E99999]}", "m.json:2:2: bad JSON: number overflow parsing '1E99999'"},
+        {"{\n  \"blocks\": [{\"id\": \"a\"},]\n}",
+         "m.json:2:26: bad JSON: expected a value, found ']'"},
+        {"", "m.json:1:1: bad JSON: expected '{' (a model is a JSON object), found the end of the "
+             "text"},
+        {model(R"({"description": 69, "object": "g", "double": 1E99999})"),
+         "m.json:8:11: bad JSON: Problem while parsing a number"},
+        {model(R"({"description": 69, "object": "g", "double": tru})"),
+         "m.json:8:11: bad JSON: Problem while parsing an atom starting with the letter 't'"},
         {"[]", "m.json: the model must be a JSON object"},
         {"{\"color\": 1}", "m.json: unknown member \"color\""},
         {model(R"({"description": 400, "object": "g", "double": 1})"),
@@ -100,6 +104,51 @@ TEST(ModelFile, ErrorsNameTheFileAndThePlace) {
          "m.json: item 1 > item 1: no block, port or compiled diagram has the id \"q\""},
         {"{\"blocks\": [{\"id\": \"a\"}, {\"id\": \"a\"}]}",
          "m.json: blocks entry 2: the id \"a\" is used twice"},
+        // Unknown and repeated members are refused everywhere.
+        {R"({"blocks": [{"id": "a", "keepsBlockerRecord": false}]})",
+         "m.json: blocks entry 1: unknown member \"keepsBlockerRecord\""},
+        {R"({"ports": [{"id": "a", "hanlde": "h"}]})",
+         "m.json: ports entry 1: unknown member \"hanlde\""},
+        {R"({"compiledDiagrams": [{"id": "a", "name": "n"}]})",
+         "m.json: compiledDiagrams entry 1: unknown member \"name\""},
+        {R"({"callGraphNodes": [{"id": "a", "handlesBlocker": true}]})",
+         "m.json: callGraphNodes entry 1: unknown member \"handlesBlocker\""},
+        {R"({"blocks": [{"id": "a", "id": "b"}]})",
+         "m.json: blocks entry 1: \"id\" is given twice"},
+        {R"({"items": [], "items": []})", "m.json: \"items\" is given twice"},
+        {R"({"system": "a", "system": "b"})", "m.json: \"system\" is given twice"},
+        {model(R"({"description": 69, "object": "g", "double": 1, "double": 2})"),
+         "m.json: item 1: \"double\" is given twice"},
+        {model(R"({"blocker": 1, "block": "g", "block": "n"})"),
+         "m.json: item 1: \"block\" is given twice"},
+        {model(R"({"description": 97, "object": "c", "checksum": {"items": [], "items": []}})"),
+         "m.json: item 1: \"items\" is given twice"},
+        {model(R"({"description": 97, "object": "c", "checksum": {"sytem": "s"}})"),
+         "m.json: item 1: unknown member \"sytem\" of \"checksum\""},
+        {model(R"({"blocker": 1, "block": "g", "double": 1})"),
+         "m.json: item 1: unknown member \"double\" of a blocker"},
+        {model(R"({"description": 69, "object": "g", "double": 1, "block": "g"})"),
+         "m.json: item 1: unknown member \"block\""},
+        // A NUL byte anywhere, at its offset; text after the model; brackets that do not match.
+        {std::string("{\"system\": \"a\0b\"}", 16), "m.json holds a NUL at byte offset 13"},
+        {"{\"system\": \"a\xff"
+         "b\"}",
+         "m.json is not UTF-8 at byte offset 13"},
+        {"{\"system\": \"\xed\xa0\x80\"}", "m.json is not UTF-8 at byte offset 12"},
+        {"{\"items\": [" + std::string(300, '[') + std::string(300, ']') + "]}",
+         "m.json:1:266: JSON nested deeper than 256 levels"},
+        {"{} {}", "m.json:1:4: bad JSON: more text after the model"},
+        {"{\"items\": [{]}", "m.json:1:13: bad JSON: expected '}', found ']'"},
+        {"{\"items\": [\"abc]}", "m.json:1:12: bad JSON: a text is not closed"},
+        {model(R"({"description": 69, "object": "g", "double": 1} {})"),
+         "m.json:8:59: bad JSON: expected ',' or ']', found '{'"},
+        // A model is data: its array expressions reach no dispatcher function.
+        {model(R"j({"description": 69, "object": "g", "array": "input('x? ')"})j"),
+         std::string("m.json: item 1: the array expression \"input('x? ')\" does not evaluate: "
+                     "korva:in:NotInData: \"input\" cannot be called in data: a value given as "
+                     "data may call only "
+                     "the built-ins that build values (") +
+             in::kDataBuiltins + ").\n"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.text);
@@ -124,7 +173,9 @@ TEST(ModelFile, NestingBeyondTheLimitIsRefused) {
 
 // The checksum of a model equals the bytes its items feed, fed by hand.
 TEST(ModelFile, ChecksumIsTheItemsBytesInOrder) {
-    auto const file = pxu_model::readModel(
+    pxu_model::BuildOptions options;
+    options.views = true;
+    auto const m = pxu_model::checksumModel(
         model(R"({"description": 2, "args": ["K"], "object": "g", "double": 2.5},
                  {"description": 69, "object": "p", "text": "ab"},
                  {"description": 69, "object": "c", "wtext": "\u00e9"},
@@ -137,11 +188,8 @@ TEST(ModelFile, ChecksumIsTheItemsBytesInOrder) {
                  {"blocker": 6, "block": "g", "node": "node"},
                  {"blocker": 6, "block": "g", "node": "h"},
                  {"description": 69, "object": "g", "double": "inf"})"),
-        "m.json");
-    pxu_model::ModelContext context(file->model);
-    pxu_model::BuildOptions options;
-    options.views = true;
-    pxu_model::BuiltChecksum const built = pxu_model::buildChecksum(*file, context, options);
+        "m.json", options);
+    pxu_model::BuiltChecksum const& built = m.checksum;
 
     pxChecksumRec inner;
     inner.addToChecksum(-0.0);
@@ -178,13 +226,33 @@ TEST(ModelFile, ChecksumIsTheItemsBytesInOrder) {
     EXPECT_EQ(built.views[8].value, "inf");
 }
 
+// The members may come in any order (items before the objects they name are read at the end),
+// and member names may be escaped.
+TEST(ModelFile, MemberOrderDoesNotMatter) {
+    std::string const items = R"("items": [{"description": 69, "object": "g", "double": 1},
+        {"blocker": 1, "block": "g"}])";
+    std::string const objects = R"("system": "s", "blocks": [{"id": "g"}])";
+    std::vector<std::string> const texts = {
+        "{" + objects + ", " + items + "}",
+        "{" + items + ", " + objects + "}",
+        "{\"sys\\u0074em\": \"s\", \"blocks\": [{\"id\": \"g\"}], " + items + "}",
+    };
+    std::string first;
+    for (std::string const& text : texts) {
+        SCOPED_TRACE(text);
+        pxu_model::ModelChecksum const m = pxu_model::checksumModel(text, "m.json", {});
+        EXPECT_EQ(m.checksum.value->getSystemName(), L"s");
+        std::string const value = m.checksum.value->getValue().toString();
+        EXPECT_EQ(value, first.empty() ? value : first);
+        first = value;
+    }
+}
+
 TEST(ModelFile, ValuesThatDoNotEvaluateNameTheirItem) {
-    auto const file = pxu_model::readModel(model(R"({"description": 69, "object": "g", "double": 1},
-                 {"description": 69, "object": "g", "array": "undefinedThing + 1"})"),
-                                           "m.json");
-    pxu_model::ModelContext context(file->model);
     try {
-        pxu_model::buildChecksum(*file, context, {});
+        pxu_model::checksumModel(model(R"({"description": 69, "object": "g", "double": 1},
+                 {"description": 69, "object": "g", "array": "undefinedThing + 1"})"),
+                                 "m.json", {});
         ADD_FAILURE() << "no error";
     } catch (ModelError const& e) {
         std::string const what = e.what();
@@ -196,25 +264,23 @@ TEST(ModelFile, ValuesThatDoNotEvaluateNameTheirItem) {
     }
 }
 
-TEST(ModelFile, BuildingUnderExhaustedMemoryLeavesNothing) {
-    auto const file = pxu_model::readModel(
+TEST(ModelFile, ReadingAndBuildingUnderExhaustedMemoryLeavesNothing) {
+    std::string const text =
         model(R"({"description": 2, "args": ["K"], "object": "g", "double": 2.5},
                  {"description": 69, "object": "p", "text": "ab"},
                  {"description": 69, "object": "g", "array": "{1, 'x'}"},
                  {"description": 97, "object": "c", "checksum": {"items": [
                      {"description": 69, "object": "g", "double": 1}]}},
-                 {"blocker": 13, "block": "g", "text": "t"})"),
-        "m.json");
+                 {"blocker": 13, "block": "g", "text": "t"})");
     pxu_model::BuildOptions options;
     options.save = true;
     options.print = true;
     pxu::testing::OutputCapture out;
     std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
-        pxu_model::ModelContext context(file->model);
         try {
-            pxu_model::BuiltChecksum const built = pxu::testing::withCxxFailures(
-                [&] { return pxu_model::buildChecksum(*file, context, options); });
-            EXPECT_EQ(built.value->getDetailItems().size(), 5u);
+            pxu_model::ModelChecksum const m = pxu::testing::withCxxFailures(
+                [&] { return pxu_model::checksumModel(text, "m.json", options); });
+            EXPECT_EQ(m.checksum.value->getDetailItems().size(), 5u);
         } catch (std::bad_alloc const&) {
             EXPECT_TRUE(ut::fault::fired());
         } catch (ModelError const& e) {

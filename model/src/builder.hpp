@@ -1,0 +1,55 @@
+// Reference model internals: the builder that feeds items to detail records as they are read.
+#pragma once
+
+#include "item_spec.hpp"
+
+#include "px_utility/model/model_file.hpp"
+#include "px_utility/model/workspace.hpp"
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pxu_model {
+
+// An item that cannot be built (a value that does not evaluate, a call-graph blocker the context
+// refuses); the reader adds the file and the item's place.
+struct ItemFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Feeds items to a stack of records: begin opens the top-level checksum or a nested one, add
+// feeds an item to the innermost, end takes its value out. add throws ItemFailure; exhausted
+// memory and host failures pass through. Views and keys (when views or keys is not null) are made
+// of the top-level items only.
+class Builder {
+public:
+    Builder(ModelContext& context, BuildOptions const& options, std::vector<ItemView>* views,
+            std::vector<ItemKey>* keys);
+    ~Builder();
+    Builder(Builder const&) = delete;
+    Builder& operator=(Builder const&) = delete;
+
+    void begin(std::wstring const& system);
+    void add(ItemSpec& item);
+    std::unique_ptr<pxChecksumInfoValue> end();
+
+private:
+    // The value of an array expression, made as data under what is left of the element bound.
+    matrix::unique_vxarray_ptr evaluate(std::string const& text);
+    ItemFailure pastBound() const;
+    void addView(ItemSpec const& item, pxChecksumRec& alone);
+    bool top() const noexcept { return records_.size() == 1; }
+
+    ModelContext& context_;
+    BuildOptions options_;
+    std::vector<ItemView>* views_;
+    std::vector<ItemKey>* keys_;
+    std::vector<std::unique_ptr<pxChecksumInfoRec>> records_;
+    std::optional<Workspace> workspace_; // made when the first array item is evaluated
+    std::size_t elements_ = 0;           // held by the arrays made so far
+};
+
+} // namespace pxu_model

@@ -1,0 +1,464 @@
+// Reference model: feeding items to detail records, one add helper per item.
+#include "builder.hpp"
+
+#include "px_utility/core_util/kv_eval_util.hpp"
+
+#include "in/in_eval.hpp"
+#include "pxsv/conversion.hpp"
+#include "pxsv/diagnostic.hpp"
+#include "vx/vx.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+namespace pxu_model {
+
+namespace {
+
+using Desc = pxChecksumInfoRec::DescIdType;
+
+// Calls add with the item's description arguments (the table's placeholder patterns: none,
+// %s, %d, %d %d, %s %d).
+template <class Add> void withArgs(ItemSpec const& s, Add&& add) {
+    std::vector<DescriptionArg> const& a = s.args;
+    switch (a.size()) {
+    case 0:
+        add();
+        return;
+    case 1:
+        if (a[0].isText) {
+            add(a[0].text.c_str());
+        } else {
+            add(a[0].number);
+        }
+        return;
+    default:
+        if (a[0].isText) {
+            add(a[0].text.c_str(), a[1].number);
+        } else {
+            add(a[0].number, a[1].number);
+        }
+        return;
+    }
+}
+
+// Calls add with the item's object, typed.
+template <class Add> void withObject(ItemSpec const& s, Add&& add) {
+    if (s.block != nullptr) {
+        add(s.block);
+    } else if (s.port != nullptr) {
+        add(s.port);
+    } else {
+        add(s.compBD);
+    }
+}
+
+// The description entry with its arguments in place of its placeholders, as the record prints
+// it (the record cuts a description at 1023 characters; views keep it whole).
+std::string describe(ItemSpec const& s) {
+    std::string out;
+    std::size_t next = 0;
+    for (char const* p = pxChecksumInfoRec::descriptionFormat(s.description); *p != 0; ++p) {
+        if (*p == '%' && (p[1] == 's' || p[1] == 'd') && next < s.args.size()) {
+            DescriptionArg const& a = s.args[next++];
+            out += a.isText ? a.text : std::to_string(a.number);
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+// "block gain", "port gain.out1", "diagram cbd": from the item's own id text, so that making it
+// reads nothing of the object.
+std::string objectLabel(ItemSpec const& s) {
+    std::string label = s.block != nullptr ? "block " : s.port != nullptr ? "port " : "diagram ";
+    label += s.objectId;
+    return label;
+}
+
+// The shortest "%g" text that reads back as v: the precision is the digit count of v's shortest
+// round-trip form.
+std::string numberText(double v) {
+    if (std::isnan(v)) {
+        return "nan";
+    }
+    if (std::isinf(v)) {
+        return v > 0 ? "inf" : "-inf";
+    }
+    char text[40];
+    char* const end = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific).ptr;
+    int digits = 0;
+    for (char const* p = text; p != end && *p != 'e'; ++p) {
+        digits += *p >= '0' && *p <= '9';
+    }
+    char* const out =
+        std::to_chars(text, text + sizeof text, v, std::chars_format::general, digits).ptr;
+    return std::string(text, out);
+}
+
+std::string quoted(std::string const& text) {
+    return "'" + text + "'";
+}
+
+std::string hexText(std::vector<unsigned char> const& bytes) {
+    static char const digits[] = "0123456789abcdef";
+    std::string out = "0x";
+    for (unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+std::string blockerText(pxReuseBlockerType type, std::wstring const& text) {
+    char const* key = pxGetReuseBlockerKey(type);
+    std::string out = "blocker " + std::to_string(static_cast<int>(type));
+    if (key != nullptr) {
+        out += std::string(" ") + key;
+    }
+    if (!text.empty()) {
+        out += " " + quoted(ConvertUStringToStdString(text, true));
+    }
+    return out;
+}
+
+// A hash of the item's description (entry and arguments) and object (kind and id): the key a
+// diff matches items by without their texts. The fields are laid end to end (texts with their
+// terminator) and hashed as one text.
+std::uint64_t keyOf(ItemSpec const& s) {
+    char buffer[128];
+    std::string spill; // for fields longer than the buffer
+    std::size_t n = 0;
+    auto put = [&](void const* data, std::size_t count) {
+        if (spill.empty() && n + count <= sizeof buffer) {
+            std::memcpy(buffer + n, data, count);
+        } else {
+            if (spill.empty()) {
+                spill.assign(buffer, n);
+            }
+            spill.append(static_cast<char const*>(data), count);
+        }
+        n += count;
+    };
+    bool const blocker = s.kind == ItemSpec::kBlocker || s.kind == ItemSpec::kCallGraphBlocker;
+    int const entry = blocker ? -1 : s.description; // blockers are all "ReuseBlocker"
+    put(&entry, sizeof entry);
+    for (DescriptionArg const& a : s.args) {
+        if (a.isText) {
+            put(a.text.c_str(), a.text.size() + 1);
+        } else {
+            put(&a.number, sizeof a.number);
+        }
+    }
+    char const kind = s.block != nullptr ? 'b' : s.port != nullptr ? 'p' : 'c';
+    put(&kind, 1);
+    put(s.objectId.data(), s.objectId.size());
+    return std::hash<std::string_view>{}(spill.empty() ? std::string_view(buffer, n)
+                                                       : std::string_view(spill));
+}
+
+// The digest an item key keeps of the bytes an item alone feeds, when they are at most 14: the
+// bytes as they are, their count and a mark (equal digests are equal bytes, and most items cost
+// no MD5). False for more bytes, and for arrays and nested checksums (their MD5 is used).
+bool shortDigest(ItemSpec const& s, pxChecksumValue& digest) {
+    unsigned char bytes[16] = {};
+    std::size_t n = 0;
+    auto put = [&](void const* data, std::size_t count) {
+        if (n + count <= 14) {
+            std::memcpy(bytes + n, data, count);
+        }
+        n += count;
+    };
+    switch (s.kind) {
+    case ItemSpec::kDouble:
+        put(&s.number, sizeof s.number);
+        break;
+    case ItemSpec::kText:
+        put(s.text.data(), s.text.size());
+        break;
+    case ItemSpec::kWideText:
+        for (wchar_t const c : s.wide) { // 16-bit units, low byte first, as they are fed
+            unsigned char const unit[2] = {static_cast<unsigned char>(c & 0xff),
+                                           static_cast<unsigned char>((c >> 8) & 0xff)};
+            put(unit, 2);
+        }
+        break;
+    case ItemSpec::kBytes:
+        put(s.bytes.data(), s.bytes.size());
+        break;
+    case ItemSpec::kBlocker:
+    case ItemSpec::kCallGraphBlocker: {
+        double const type = static_cast<double>(s.blockerType);
+        put(&type, sizeof type);
+        break;
+    }
+    case ItemSpec::kArray:
+    case ItemSpec::kChecksum:
+        n = 15; // fed through the accumulator only
+        break;
+    }
+    if (n > 14) {
+        return false;
+    }
+    bytes[14] = static_cast<unsigned char>(n);
+    bytes[15] = 0xff;
+    std::memcpy(digest.word, bytes, sizeof bytes);
+    return true;
+}
+
+// Feeds the bytes the item feeds to alone (not for arrays: the builder fed their array).
+void feedAlone(ItemSpec const& s, pxChecksumRec& alone) {
+    switch (s.kind) {
+    case ItemSpec::kDouble:
+        alone.addToChecksum(s.number);
+        break;
+    case ItemSpec::kText:
+        alone.addToChecksum(s.text.c_str());
+        break;
+    case ItemSpec::kWideText:
+        alone.addToChecksum(s.wide.c_str());
+        break;
+    case ItemSpec::kBytes:
+        alone.addToChecksum(s.bytes.data(), s.bytes.size());
+        break;
+    case ItemSpec::kArray:
+        break;
+    case ItemSpec::kChecksum:
+        s.nested->addToPxChecksumRec(&alone);
+        break;
+    case ItemSpec::kBlocker:
+    case ItemSpec::kCallGraphBlocker:
+        alone.addToChecksum(static_cast<double>(s.blockerType));
+        break;
+    }
+}
+
+// The elements of a and of every array it holds (cells, structure fields), without recursion.
+std::size_t elementsIn(vxArray const* a) {
+    std::size_t total = 0;
+    std::vector<vxArray const*> pending{a};
+    while (!pending.empty()) {
+        vxArray const* const x = pending.back();
+        pending.pop_back();
+        if (x == nullptr) {
+            continue;
+        }
+        std::size_t const n = x->get_number_of_elements();
+        total += n;
+        if (vxGetClassID(x) == vxCellClass) {
+            for (std::size_t i = 0; i < n; ++i) {
+                pending.push_back(vxGetCell(x, i));
+            }
+        } else if (vxGetClassID(x) == vxStructClass) {
+            std::size_t const fields = static_cast<std::size_t>(x->get_number_of_struct_fields());
+            for (std::size_t i = 0; i < n; ++i) {
+                for (std::size_t f = 0; f < fields; ++f) {
+                    pending.push_back(x->get_struct_field_by_number(i, f));
+                }
+            }
+        }
+    }
+    return total;
+}
+
+// Lowers the evaluator's bound on one array's elements while alive.
+class EvalElementBound {
+public:
+    explicit EvalElementBound(std::size_t limit)
+        : previous_(in::setMaxEvalElements(
+              std::min(std::max<std::size_t>(limit, 1), in::kMaxEvalElements))) {}
+    ~EvalElementBound() { in::setMaxEvalElements(previous_); }
+    EvalElementBound(EvalElementBound const&) = delete;
+    EvalElementBound& operator=(EvalElementBound const&) = delete;
+
+private:
+    std::size_t previous_;
+};
+
+} // namespace
+
+Builder::Builder(ModelContext& context, BuildOptions const& options, std::vector<ItemView>* views,
+                 std::vector<ItemKey>* keys)
+    : context_(context), options_(options), views_(views), keys_(keys) {}
+
+Builder::~Builder() = default;
+
+void Builder::begin(std::wstring const& system) {
+    bool const top = records_.empty();
+    auto rec = std::make_unique<pxChecksumInfoRec>(&context_);
+    rec->setSystemName(system);
+    rec->setPrintDetails(options_.print && top);
+    rec->setSaveDetails(options_.save && top);
+    records_.push_back(std::move(rec));
+}
+
+std::unique_ptr<pxChecksumInfoValue> Builder::end() {
+    auto value = std::make_unique<pxChecksumInfoValue>(*records_.back());
+    records_.pop_back();
+    return value;
+}
+
+ItemFailure Builder::pastBound() const {
+    return ItemFailure("the model's arrays hold more than " + std::to_string(options_.maxElements) +
+                       " elements in all (raise the bound with --max-elements)");
+}
+
+matrix::unique_vxarray_ptr Builder::evaluate(std::string const& text) {
+    if (!workspace_) {
+        workspace_.emplace("pxu checksum");
+    }
+    std::size_t const left = options_.maxElements - std::min(elements_, options_.maxElements);
+    vxArray* out = nullptr;
+    pxsvDiagnosticImpl* d = nullptr;
+    {
+        in::DataEvaluation const data; // a model is data: nothing prompts, reads or dispatches
+        EvalElementBound const bound(left);
+        d = pxu::KVEvalUtil::EvalKorvaExpressionInDesiredWS(text.c_str(), workspace_->ws, 1, &out);
+    }
+    if (d != nullptr) {
+        std::string const reason = pxsvDiagnosticToString(d);
+        pxsvDiscardDiagnostic(d);
+        vxDestroyArray(out);
+        if (left < in::kMaxEvalElements &&
+            reason.find("korva:in:ArrayTooLarge") != std::string::npos) {
+            throw pastBound();
+        }
+        throw ItemFailure("the array expression \"" + text + "\" does not evaluate: " + reason);
+    }
+    if (out == nullptr) {
+        throw ItemFailure("the array expression \"" + text + "\" gives no value");
+    }
+    matrix::unique_vxarray_ptr value(out);
+    elements_ += elementsIn(value.get());
+    if (elements_ > options_.maxElements) {
+        throw pastBound();
+    }
+    return value;
+}
+
+void Builder::add(ItemSpec& s) {
+    pxChecksumInfoRec& rec = *records_.back();
+    Desc const id = static_cast<Desc>(s.description);
+    switch (s.kind) {
+    case ItemSpec::kDouble:
+        withObject(s, [&](auto const* o) {
+            withArgs(s, [&](auto... a) { rec.addItem(o, s.number, id, a...); });
+        });
+        break;
+    case ItemSpec::kText:
+        withObject(s, [&](auto const* o) {
+            withArgs(s, [&](auto... a) { rec.addItem(o, s.text.c_str(), id, a...); });
+        });
+        break;
+    case ItemSpec::kWideText:
+        withObject(s, [&](auto const* o) {
+            withArgs(s, [&](auto... a) { rec.addItem(o, s.wide.c_str(), id, a...); });
+        });
+        break;
+    case ItemSpec::kBytes:
+        withObject(s, [&](auto const* o) {
+            withArgs(s, [&](auto... a) {
+                rec.addBytesItem(o, s.bytes.data(), s.bytes.size(), id, a...);
+            });
+        });
+        break;
+    case ItemSpec::kArray: {
+        matrix::unique_vxarray_ptr const value = evaluate(s.text);
+        vxArray const* const array = value.get();
+        withObject(s, [&](auto const* o) {
+            withArgs(s, [&](auto... a) { rec.addItem(o, array, id, a...); });
+        });
+        if ((views_ != nullptr || keys_ != nullptr) && top()) {
+            pxChecksumRec alone;
+            alone.addToChecksum(array);
+            addView(s, alone);
+        }
+        return;
+    }
+    case ItemSpec::kChecksum:
+        withObject(s, [&](auto const* o) {
+            withArgs(s, [&](auto... a) { rec.addItem(o, s.nested.get(), id, a...); });
+        });
+        break;
+    case ItemSpec::kBlocker:
+        rec.addReuseBlocker(s.block, s.blockerType, pxsvString(s.wide));
+        break;
+    case ItemSpec::kCallGraphBlocker: {
+        pxsvDiagnosticImpl* const d = rec.addReuseBlocker(s.node, s.block, s.blockerType);
+        if (d != nullptr) {
+            std::string const text = pxsvDiagnosticToString(d);
+            pxsvDiscardDiagnostic(d);
+            throw ItemFailure("the call-graph blocker failed: " + text);
+        }
+        if (s.node->handlesBlockers) {
+            return; // the node took it: nothing was fed
+        }
+        break;
+    }
+    }
+    if ((views_ != nullptr || keys_ != nullptr) && top()) {
+        pxChecksumRec alone;
+        addView(s, alone);
+    }
+}
+
+// Adds the item's key and view. alone has been fed the bytes of an array item; the other kinds
+// are fed to it only when their MD5 is needed.
+void Builder::addView(ItemSpec const& s, pxChecksumRec& alone) {
+    std::optional<pxChecksumValue> md5;
+    auto digest = [&] {
+        if (!md5) {
+            feedAlone(s, alone);
+            md5 = pxChecksumValue(alone.getValueAndReset());
+        }
+        return *md5;
+    };
+    if (keys_ != nullptr) {
+        pxChecksumValue d;
+        keys_->push_back({keyOf(s), shortDigest(s, d) ? d : digest(), s.offset});
+    }
+    if (views_ == nullptr) {
+        return;
+    }
+    ItemView view;
+    switch (s.kind) {
+    case ItemSpec::kDouble:
+        view.value = numberText(s.number);
+        break;
+    case ItemSpec::kText:
+        view.value = quoted(s.text);
+        break;
+    case ItemSpec::kWideText:
+        view.value = quoted(ConvertUStringToStdString(s.wide, true));
+        break;
+    case ItemSpec::kBytes:
+        view.value = hexText(s.bytes);
+        break;
+    case ItemSpec::kArray:
+        view.value = "array " + s.text;
+        break;
+    case ItemSpec::kChecksum:
+        view.value = s.nested->getValue().toString() + (s.nested->isUnique() ? " unique" : "");
+        break;
+    case ItemSpec::kBlocker:
+    case ItemSpec::kCallGraphBlocker:
+        view.value = blockerText(s.blockerType, s.wide);
+        break;
+    }
+    bool const blocker = s.kind == ItemSpec::kBlocker || s.kind == ItemSpec::kCallGraphBlocker;
+    view.description = blocker ? "ReuseBlocker" : describe(s);
+    view.object = objectLabel(s);
+    view.digest = digest();
+    views_->push_back(std::move(view));
+}
+
+} // namespace pxu_model
