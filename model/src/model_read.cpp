@@ -932,6 +932,7 @@ ModelChecksum checksumPadded(PaddedText& text, std::string const& name,
     }
     out.checksum.value =
         Reader(text, source->ids, name, *out.model, builder, options.maxInputBytes).read();
+    out.checksum.nested = builder.takeNested();
     if (options.keys) {
         source->text = std::move(text);
         out.source = std::move(source);

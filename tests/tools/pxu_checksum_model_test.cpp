@@ -102,20 +102,131 @@ TEST(PxuChecksumModel, DiffExplainsTheItemsThatDiffer) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.err, "");
     std::string const lines = r.out.substr(r.out.find("checksums differ"));
-    EXPECT_EQ(lines, "checksums differ: 1 changed, 1 added, 0 removed (3 and 4 items)\n"
+    EXPECT_EQ(lines, "checksums differ: 1 changed, 1 added, 0 removed, 0 moved (3 and 4 items)\n"
                      "changed: " +
                          fa.path + " item 1: 'EvaluatedValueForParam:K' of block g: 2.5 -> 3 (" +
                          fb.path +
                          " item 1)\n"
                          "added:   " +
                          fb.path + " item 4: 'CompiledSourceSampleTime' of diagram c: 0.1\n" +
-                         "the byte streams part at item 1: 'EvaluatedValueForParam:K' of block g "
-                         "/ 'EvaluatedValueForParam:K' of block g\n");
+                         "the byte streams part at byte 6: " + fa.path +
+                         " item 1 'EvaluatedValueForParam:K' of block g / " + fb.path +
+                         " item 1 'EvaluatedValueForParam:K' of block g\n");
     PxuResult const same = runPxu({"checksum", "--diff", fa.path, fa.path});
     EXPECT_EQ(same.exitCode, 0) << same.err;
-    EXPECT_NE(same.out.find("checksums are equal: 0 changed, 0 added, 0 removed"),
+    EXPECT_NE(same.out.find("checksums are equal: 0 changed, 0 added, 0 removed, 0 moved"),
               std::string::npos)
         << same.out;
+}
+
+// Why two checksums differ, or why equal ones list items: a change three nested checksums down,
+// a move, a rename with equal bytes, a unique flag change, unique values of equal words, numbers
+// as --details prints them. Each case gives B's items and the lines expected after the counts.
+TEST(PxuChecksumModel, DiffExplainsWhy) {
+    auto nest = [](std::string const& inner) {
+        return R"({"description": 97, "object": "c", "checksum": {"items": [)" + inner + "]}}";
+    };
+    auto deep = [&](char const* text) {
+        return nest(R"({"description": 69, "object": "g", "double": 1}, )" +
+                    nest(nest(R"({"description": 70, "object": "p", "text": ")" +
+                              std::string(text) + "\"}")));
+    };
+    std::string const first = R"({"description": 2, "args": ["K"], "object": "g", "double": 10})";
+    std::string const width = R"({"description": 69, "object": "p", "double": 3})";
+    std::string const renamed = R"({"description": 70, "object": "g", "double": 3})";
+    std::string const blocker = R"({"blocker": "DataStoreReadOrWrite", "block": "g"})";
+    std::string const a = first + ", " + deep("double") + ", " + width;
+    struct Case {
+        char const* name;
+        std::string itemsA;
+        std::string itemsB;
+        int exitCode;
+        std::vector<std::string> lines; // expected after the two checksum lines; A: a, B: b
+    };
+    std::vector<Case> const cases = {
+        {"a change three levels down",
+         a,
+         first + ", " + deep("single") + ", " + width,
+         1,
+         {"checksums differ: 1 changed, 0 added, 0 removed, 0 moved (3 and 3 items)",
+          "changed: A item 2: 'StructuralChecksum' of diagram c: *",
+          "  changed: A item 2 > 2: 'StructuralChecksum' of diagram c: *",
+          "    changed: A item 2 > 2 > 1: 'StructuralChecksum' of diagram c: *",
+          "      changed: A item 2 > 2 > 1 > 1: 'CompiledDataType' of port p: 'double' -> "
+          "'single' (B item 2 > 2 > 1 > 1)",
+          "the byte streams part at byte 8: A item 2 'StructuralChecksum' of diagram c / B item 2 "
+          "'StructuralChecksum' of diagram c"}},
+        {"a number as --details prints it",
+         first,
+         R"({"description": 2, "args": ["K"], "object": "g", "double": 100000})",
+         1,
+         {"checksums differ: 1 changed, 0 added, 0 removed, 0 moved (1 and 1 items)",
+          "changed: A item 1: 'EvaluatedValueForParam:K' of block g: 10 -> 100000 (B item 1)",
+          "the byte streams part at byte 5: A item 1 'EvaluatedValueForParam:K' of block g / B "
+          "item 1 'EvaluatedValueForParam:K' of block g"}},
+        {"a move",
+         a,
+         width + ", " + first + ", " + deep("double"),
+         1,
+         {"checksums differ: 0 changed, 0 added, 0 removed, 1 moved (3 and 3 items)",
+          "moved:   A item 3 -> B item 1: 'CompiledWidth' of port p: 3",
+          "the byte streams part at byte 6: A item 1 'EvaluatedValueForParam:K' of block g / B "
+          "item 1 'CompiledWidth' of port p"}},
+        {"a rename with equal bytes",
+         a,
+         first + ", " + deep("double") + ", " + renamed,
+         0,
+         {"checksums are equal: 0 changed, 1 added, 1 removed, 0 moved (3 and 3 items)",
+          "removed: A item 3: 'CompiledWidth' of port p: 3",
+          "added:   B item 3: 'CompiledDataType' of block g: 3",
+          "the byte streams are equal: the items that differ were renamed (other descriptions or "
+          "objects, the same bytes)"}},
+        {"a unique flag change",
+         a,
+         a + ", " + blocker,
+         1,
+         {"checksums differ: 0 changed, 1 added, 0 removed, 0 moved (3 and 4 items)",
+          "unique: B is unique and A is not (a blocker of level 0 or 1 makes a checksum unique; "
+          "the blocker items that differ are listed below)",
+          "added:   B item 4: 'ReuseBlocker' of block g: blocker 11 DataStoreReadOrWrite, level 0: "
+          "*",
+          "the byte streams part at byte 40: the end of A / B item 4 'ReuseBlocker' of block g"}},
+        {"unique values of equal words",
+         a + ", " + blocker,
+         a + ", " + blocker,
+         1,
+         {"checksums differ (equal words, but both are unique: a unique value equals no other): 0 "
+          "changed, 0 added, 0 removed, 0 moved (4 and 4 items)",
+          "the byte streams are equal item by item"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile const fa(model(c.itemsA));
+        TempFile const fb(model(c.itemsB));
+        PxuResult const r = runPxu({"checksum", "--diff", fa.path, fb.path});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        std::vector<std::string> got;
+        std::size_t start = 0;
+        for (std::size_t end; (end = r.out.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            got.push_back(r.out.substr(start, end - start));
+        }
+        ASSERT_EQ(got.size(), c.lines.size() + 2) << r.out;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            std::string line = got[i + 2];
+            for (auto [from, to] : {std::pair{fa.path, "A"}, std::pair{fb.path, "B"}}) {
+                for (std::size_t at; (at = line.find(from)) != std::string::npos;) {
+                    line.replace(at, from.size(), to);
+                }
+            }
+            std::string const& want = c.lines[i];
+            if (!want.empty() && want.back() == '*') { // a prefix
+                EXPECT_EQ(line.substr(0, want.size() - 1), want.substr(0, want.size() - 1));
+            } else {
+                EXPECT_EQ(line, want);
+            }
+        }
+    }
 }
 
 // The arrays of one model hold a bounded number of elements in all; an array is made under what

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -353,10 +354,76 @@ PieceText runModel(ModelOptions const& o) {
     return out;
 }
 
-std::string itemLine(std::string const& file, std::size_t position, pxu_model::ItemView const& v) {
-    return file + " item " + std::to_string(position + 1) + ": '" + v.description + "' of " +
-           v.object;
+// The value text of a view: numbers as --details prints them.
+std::string viewValue(pxu_model::ItemView const& v) {
+    return v.isNumber ? doubleText(v.number) : v.value;
 }
+
+// "'EvaluatedValueForParam:K' of block g"
+std::string itemName(pxu_model::ItemView const& v) {
+    return "'" + v.description + "' of " + v.object;
+}
+
+// Writes the lines of a diff of two item sequences: one per changed, added, removed or moved
+// item, and under a changed nested checksum the lines of the diff of its items, indented, with
+// their place as a path of item numbers ("item 8 > 2"). Items are shown through views (given by
+// position), so that the top level, diffed by keys, and the nested levels share the printing.
+class DiffWriter {
+public:
+    DiffWriter(std::ostream& out, std::string const& na, std::string const& nb)
+        : out_(out), na_(na), nb_(nb) {}
+
+    template <class ViewAt>
+    void write(std::vector<pxu_model::DiffEntry> const& entries, ViewAt const& viewA,
+               ViewAt const& viewB, std::string const& pathA, std::string const& pathB,
+               std::size_t depth) {
+        std::string const indent(2 * depth, ' ');
+        for (auto const& e : entries) {
+            std::string const placeA = pathA + std::to_string(e.a + 1);
+            std::string const placeB = pathB + std::to_string(e.b + 1);
+            switch (e.kind) {
+            case pxu_model::DiffEntry::kChanged: {
+                pxu_model::ItemView const& a = viewA(e.a);
+                pxu_model::ItemView const& b = viewB(e.b);
+                out_ << indent << "changed: " << na_ << " item " << placeA << ": " << itemName(a)
+                     << ": " << viewValue(a) << " -> " << viewValue(b) << " (" << nb_ << " item "
+                     << placeB << ")\n";
+                if (a.nestedChecksum && b.nestedChecksum) {
+                    auto const inA = [&](std::size_t i) -> pxu_model::ItemView const& {
+                        return a.nested.at(i);
+                    };
+                    auto const inB = [&](std::size_t i) -> pxu_model::ItemView const& {
+                        return b.nested.at(i);
+                    };
+                    write(pxu_model::diffItems(a.nested, b.nested), std::function(inA),
+                          std::function(inB), placeA + " > ", placeB + " > ", depth + 1);
+                }
+                break;
+            }
+            case pxu_model::DiffEntry::kRemoved:
+                out_ << indent << "removed: " << na_ << " item " << placeA << ": "
+                     << itemName(viewA(e.a)) << ": " << viewValue(viewA(e.a)) << '\n';
+                break;
+            case pxu_model::DiffEntry::kAdded:
+                out_ << indent << "added:   " << nb_ << " item " << placeB << ": "
+                     << itemName(viewB(e.b)) << ": " << viewValue(viewB(e.b)) << '\n';
+                break;
+            case pxu_model::DiffEntry::kMoved:
+                out_ << indent << "moved:   " << na_ << " item " << placeA << " -> " << nb_
+                     << " item " << placeB << ": " << itemName(viewA(e.a)) << ": "
+                     << viewValue(viewA(e.a)) << '\n';
+                break;
+            }
+        }
+    }
+
+private:
+    std::ostream& out_;
+    std::string const& na_;
+    std::string const& nb_;
+};
+
+using ViewAt = std::function<pxu_model::ItemView const&(std::size_t)>;
 
 // The views of the items of m at the given positions (read again from its text), by position.
 std::map<std::size_t, pxu_model::ItemView> viewsAt(pxu_model::ModelChecksum const& m,
@@ -370,6 +437,22 @@ std::map<std::size_t, pxu_model::ItemView> viewsAt(pxu_model::ModelChecksum cons
     return out;
 }
 
+// "checksums differ" and why, in a few words: the unique flags first (a unique value equals no
+// other value, not even one of the same words), then the words.
+std::string verdict(pxChecksumInfoValue const& a, pxChecksumInfoValue const& b, bool equal) {
+    if (equal) {
+        return "checksums are equal";
+    }
+    if (a.getValue() == b.getValue()) {
+        return a.isUnique() && b.isUnique()
+                   ? "checksums differ (equal words, but both are unique: a unique value equals "
+                     "no other)"
+                   : "checksums differ (equal words, but one is unique: a unique value equals "
+                     "no other)";
+    }
+    return "checksums differ";
+}
+
 // The diff text and whether the checksums are equal. Both models are built with item keys
 // only; the texts of the items that are shown are made afterwards from their own text.
 std::pair<std::string, bool> runDiff(ModelOptions const& o) {
@@ -378,14 +461,24 @@ std::pair<std::string, bool> runDiff(ModelOptions const& o) {
     Built a;
     Built b;
     std::vector<pxu_model::DiffEntry> entries;
-    std::size_t part = 0;
+    pxu_model::Parting part;
     std::map<std::size_t, pxu_model::ItemView> va;
     std::map<std::size_t, pxu_model::ItemView> vb;
+    std::string const& na = o.diff[0];
+    std::string const& nb = o.diff[1];
+    pxu_tool::OutputText out;
+    bool equal = false;
     try {
         a = build(o.diff[0], options);
         b = build(o.diff[1], options);
         entries = pxu_model::diffItems(a.checksum.keys, b.checksum.keys);
-        part = pxu_model::firstParting(a.checksum.keys, b.checksum.keys);
+        pxChecksumInfoValue const& ca = *a.checksum.value;
+        pxChecksumInfoValue const& cb = *b.checksum.value;
+        // Equal words are equal byte streams; the walk that finds where they part is made only
+        // when they do.
+        if (ca.getValue() != cb.getValue()) {
+            part = pxu_model::firstParting(a, b);
+        }
         std::set<std::size_t> wantA;
         std::set<std::size_t> wantB;
         for (auto const& e : entries) {
@@ -396,60 +489,55 @@ std::pair<std::string, bool> runDiff(ModelOptions const& o) {
                 wantB.insert(e.b);
             }
         }
-        if (part < a.checksum.keys.size()) {
-            wantA.insert(part);
+        if (part.parts && part.a < a.checksum.keys.size()) {
+            wantA.insert(part.a);
         }
-        if (part < b.checksum.keys.size()) {
-            wantB.insert(part);
+        if (part.parts && part.b < b.checksum.keys.size()) {
+            wantB.insert(part.b);
         }
         va = viewsAt(a, wantA);
         vb = viewsAt(b, wantB);
+
+        std::size_t const itemsA = a.checksum.keys.size();
+        std::size_t const itemsB = b.checksum.keys.size();
+        equal = ca.isEqualTo(&cb);
+        out << na << ": " << ca.getValue().toString() << (ca.isUnique() ? " unique" : "") << '\n';
+        out << nb << ": " << cb.getValue().toString() << (cb.isUnique() ? " unique" : "") << '\n';
+        std::size_t counts[4] = {0, 0, 0, 0};
+        for (auto const& e : entries) {
+            ++counts[e.kind];
+        }
+        out << verdict(ca, cb, equal) << ": " << counts[0] << " changed, " << counts[2]
+            << " added, " << counts[1] << " removed, " << counts[3] << " moved (" << itemsA
+            << " and " << itemsB << " items)\n";
+        if (ca.isUnique() != cb.isUnique()) {
+            out << "unique: " << (ca.isUnique() ? na : nb) << " is unique and "
+                << (ca.isUnique() ? nb : na)
+                << " is not (a blocker of level 0 or 1 makes a checksum unique; the blocker "
+                   "items that differ are listed below)\n";
+        }
+        ViewAt const viewA = [&](std::size_t i) -> pxu_model::ItemView const& { return va.at(i); };
+        ViewAt const viewB = [&](std::size_t i) -> pxu_model::ItemView const& { return vb.at(i); };
+        DiffWriter(out, na, nb).write(entries, viewA, viewB, "", "", 0);
+        if (ca.getValue() == cb.getValue()) {
+            out << (entries.empty() ? "the byte streams are equal item by item\n"
+                                    : "the byte streams are equal: the items that differ were "
+                                      "renamed (other descriptions or objects, the same bytes)\n");
+        } else if (part.parts) {
+            auto side = [&](std::string const& name, std::size_t at, std::size_t items,
+                            std::map<std::size_t, pxu_model::ItemView> const& views) {
+                return at < items
+                           ? name + " item " + std::to_string(at + 1) + " " + itemName(views.at(at))
+                           : "the end of " + name;
+            };
+            out << "the byte streams part at byte " << part.byte << (part.exact ? "" : " or later")
+                << ": " << side(na, part.a, itemsA, va) << " / " << side(nb, part.b, itemsB, vb)
+                << '\n';
+        }
     } catch (pxu_model::ModelError const& e) {
         throw UsageError(e.what());
     } catch (fl::except::IException const& e) {
         throw UsageError(e.what());
-    }
-    std::size_t const itemsA = a.checksum.keys.size();
-    std::size_t const itemsB = b.checksum.keys.size();
-    pxChecksumInfoValue const& ca = *a.checksum.value;
-    pxChecksumInfoValue const& cb = *b.checksum.value;
-    std::string const& na = o.diff[0];
-    std::string const& nb = o.diff[1];
-    bool const equal = ca.getValue() == cb.getValue() && ca.isUnique() == cb.isUnique();
-    pxu_tool::OutputText out;
-    out << na << ": " << ca.getValue().toString() << (ca.isUnique() ? " unique" : "") << '\n';
-    out << nb << ": " << cb.getValue().toString() << (cb.isUnique() ? " unique" : "") << '\n';
-    std::size_t counts[3] = {0, 0, 0};
-    for (auto const& e : entries) {
-        ++counts[e.kind];
-    }
-    out << (equal ? "checksums are equal" : "checksums differ") << ": " << counts[0] << " changed, "
-        << counts[2] << " added, " << counts[1] << " removed (" << itemsA << " and " << itemsB
-        << " items)\n";
-    for (auto const& e : entries) {
-        switch (e.kind) {
-        case pxu_model::DiffEntry::kChanged:
-            out << "changed: " << itemLine(na, e.a, va.at(e.a)) << ": " << va.at(e.a).value
-                << " -> " << vb.at(e.b).value << " (" << nb << " item " << e.b + 1 << ")\n";
-            break;
-        case pxu_model::DiffEntry::kRemoved:
-            out << "removed: " << itemLine(na, e.a, va.at(e.a)) << ": " << va.at(e.a).value << '\n';
-            break;
-        case pxu_model::DiffEntry::kAdded:
-            out << "added:   " << itemLine(nb, e.b, vb.at(e.b)) << ": " << vb.at(e.b).value << '\n';
-            break;
-        }
-    }
-    if (part == static_cast<std::size_t>(-1)) {
-        out << "the byte streams are equal item by item\n";
-    } else {
-        out << "the byte streams part at item " << part + 1 << ": ";
-        out << (part < itemsA ? "'" + va.at(part).description + "' of " + va.at(part).object
-                              : "the end of " + na);
-        out << " / ";
-        out << (part < itemsB ? "'" + vb.at(part).description + "' of " + vb.at(part).object
-                              : "the end of " + nb);
-        out << '\n';
     }
     return {out.str(), equal};
 }
