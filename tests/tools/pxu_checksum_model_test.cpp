@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,46 @@ TEST(PxuChecksumModel, ChecksumDetailsAndJson) {
                   {"Handle": "port:p", "Identifier": "CompiledWidth", "Value": "length = 2 1 255"},
                   {"Handle": "0x1", "Identifier": "ReuseBlocker", "Value": ")" +
                     reason + R"("}])"));
+}
+
+// Nested checksums keep their details: --details shows their items under the item that holds
+// them, numbered and named by their path, indented a level deeper each.
+TEST(PxuChecksumModel, DetailsShowNestedItems) {
+    TempFile const file(model(R"({"description": 69, "object": "g", "double": 1},
+        {"description": 97, "object": "c", "checksum": {"items": [
+            {"description": 70, "object": "p", "text": "t"},
+            {"description": 97, "object": "c", "checksum": {"items": [
+                {"description": 2, "args": ["K"], "object": "g", "double": 4}]}}]}},
+        {"description": 70, "object": "g", "text": "u"})"));
+    PxuResult const r = runPxu({"checksum", "--model", file.path, "--details"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string const table = r.out.substr(r.out.find("details ("));
+    std::vector<std::string> const rows = {
+        "details (3 items):",
+        "      #  Handle  Identifier                                                              "
+        "Value",
+        "      1  0x1     CompiledWidth                                                           "
+        "1",
+        "      2  cbd     StructuralChecksum                                                      "
+        "[",
+        "    2.1  port:p    StructuralChecksum > CompiledDataType                                 "
+        "t",
+        "    2.2  cbd       StructuralChecksum > StructuralChecksum                               "
+        "[",
+        "  2.2.1  0x1         StructuralChecksum > StructuralChecksum > "
+        "EvaluatedValueForParam:K  4",
+        "      3  0x1     CompiledDataType                                                        "
+        "u",
+    };
+    std::size_t start = 0;
+    for (std::string const& want : rows) {
+        SCOPED_TRACE(want);
+        std::size_t const end = table.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(table.substr(start, std::min(end - start, want.size())), want);
+        start = end + 1;
+    }
+    EXPECT_EQ(start, table.size());
 }
 
 TEST(PxuChecksumModel, DiffExplainsTheItemsThatDiffer) {

@@ -145,32 +145,57 @@ void appendHead(PieceText& out, pxChecksumInfoValue const& v) {
     out.append(v.getValue().toString() + "\nisUnique: " + (v.isUnique() ? "true" : "false") + "\n");
 }
 
-// The details table, its columns as wide as their widest cell. The cells are made twice (once
-// for the widths, once for the rows) rather than kept: a model may have millions of items.
+// Calls row(number, identifier, item) for each saved item of v, and under an item that holds a
+// nested checksum for each of that checksum's items (its details kept in nested, in the order of
+// v's nested items): numbers are paths ("8.1"), identifiers paths of descriptions
+// ("ContentsChecksum > CompiledWidth") indented two spaces per level.
+template <class Row>
+void eachDetailRow(pxChecksumInfoValue const& v,
+                   std::vector<pxu_model::NestedDetails> const& nested,
+                   std::string const& numberPrefix, std::string const& pathPrefix,
+                   std::size_t depth, Row&& row) {
+    std::size_t n = 0;
+    std::size_t k = 0;
+    for (auto const& item : v.getDetailItems()) {
+        std::string const number = numberPrefix + std::to_string(++n);
+        std::string const path = pathPrefix + item->description();
+        row(number, std::string(2 * depth, ' ') + path, *item);
+        if (item->valueKind() == checksumItem::kInfoValue && k < nested.size()) {
+            pxu_model::NestedDetails const& inner = nested[k++];
+            eachDetailRow(*inner.value, inner.nested, number + ".", path + " > ", depth + 1, row);
+        }
+    }
+}
+
+// The details table, its columns as wide as their widest cell, nested items under their parent.
+// The cells are made twice (once for the widths, once for the rows) rather than kept: a model
+// may have millions of items.
 void appendTable(PieceText& out, Built const& b) {
     pxChecksumInfoValue const& v = *b.checksum.value;
     std::size_t width[3] = {1, 6, 10}; // "#", "Handle", "Identifier"
-    std::size_t n = 0;
-    for (auto const& item : v.getDetailItems()) {
-        width[0] = std::max(width[0], std::to_string(++n).size());
-        width[1] = std::max(width[1], handleOf(*b.context, *item).size());
-        width[2] = std::max(width[2], std::strlen(item->description()));
-    }
+    std::size_t const n = v.getDetailItems().size();
+    eachDetailRow(
+        v, b.checksum.nested, "", "", 0,
+        [&](std::string const& number, std::string const& identifier, checksumItem const& item) {
+            width[0] = std::max(width[0], number.size());
+            width[1] = std::max(width[1], handleOf(*b.context, item).size());
+            width[2] = std::max(width[2], identifier.size());
+        });
     std::string row;
-    auto addRow = [&](std::string const& number, std::string const& handle, char const* identifier,
-                      std::string const& value) {
+    auto addRow = [&](std::string const& number, std::string const& handle,
+                      std::string const& identifier, std::string const& value) {
         row.assign("  ").append(width[0] - number.size(), ' ').append(number).append("  ");
         row.append(handle).append(width[1] - handle.size(), ' ').append("  ").append(identifier);
-        row.append(width[2] - std::strlen(identifier), ' ').append("  ").append(value) += '\n';
+        row.append(width[2] - identifier.size(), ' ').append("  ").append(value) += '\n';
         out.append(row);
     };
     out.append("details (" + std::to_string(n) + " item" + (n == 1 ? "" : "s") + "):\n");
     addRow("#", "Handle", "Identifier", "Value");
-    std::size_t k = 0;
-    for (auto const& item : v.getDetailItems()) {
-        addRow(std::to_string(++k), handleOf(*b.context, *item), item->description(),
-               valueText(*item));
-    }
+    eachDetailRow(
+        v, b.checksum.nested, "", "", 0,
+        [&](std::string const& number, std::string const& identifier, checksumItem const& item) {
+            addRow(number, handleOf(*b.context, item), identifier, valueText(item));
+        });
 }
 
 // A host array read back as JSON: texts, logical and double scalars as themselves, structures
