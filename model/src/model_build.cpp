@@ -477,7 +477,7 @@ void Builder::add(ItemSpec& s) {
         });
         break;
     case ItemSpec::kArray: {
-        matrix::unique_vxarray_ptr const value = evaluate(s.text);
+        matrix::unique_vxarray_ptr value = evaluate(s.text);
         vxArray const* const array = value.get();
         withObject(s, [&](auto const* o) {
             withArgs(s, [&](auto... a) { rec.addItem(o, array, id, a...); });
@@ -487,6 +487,11 @@ void Builder::add(ItemSpec& s) {
             pxChecksumRec alone;
             pxuAddToChecksumObserved(alone, array, observer);
             addView(s, alone, observer.size, std::move(observer.head));
+            if (views_ != nullptr) { // the view keeps the value for element diffs
+                ItemView& view = (top() ? *views_ : viewsStack_.back()).back();
+                vxArray* const raw = value.release(); // a failing control block frees it
+                view.arrayValue = std::shared_ptr<vxArray const>(raw, vxDestroyArray);
+            }
         }
         return;
     }

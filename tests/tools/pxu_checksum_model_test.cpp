@@ -129,6 +129,51 @@ TEST(PxuChecksumModel, DetailsShowNestedItems) {
     EXPECT_EQ(start, table.size());
 }
 
+// A large array is not printed whole unless asked: its '<CSDBG>' line is cut with a count of the
+// bytes left out, its JSON form is class, size and digest; --full-arrays prints it whole. A small
+// array prints whole either way.
+TEST(PxuChecksumModel, LargeArraysAreShortUnlessAsked) {
+    TempFile const file(model(R"j({"description": 69, "object": "g", "array": "zeros(100, 100)"},
+        {"description": 69, "object": "g", "array": "[1 2 3]"})j"));
+    struct Case {
+        Words args;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+        std::size_t minSize; // the 10^4 zeros print as 80000 bytes of at least two characters
+        std::size_t maxSize;
+    };
+    std::string const small = "length = 24 0 0 0 0 0 0 240 63";
+    Case const cases[] = {
+        {{"--details"}, {" bytes]\n", small}, {}, 0, 20000},
+        {{"--details", "--full-arrays"}, {small}, {" bytes]"}, 160000, 1u << 20},
+        {{"--json"},
+         {R"("Value":{"class":"double","digest":"[0x)",
+          R"("Value":{"class":"double","data":[1.0,2.0,3.0])"},
+         {},
+         0,
+         2000},
+        {{"--json", "--full-arrays"}, {"0.0,0.0,0.0"}, {"digest"}, 40000, 1u << 20},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(describeRun(c.args, ""));
+        Words args = {"checksum", "--model", file.path};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        PxuResult const r = runPxu(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        for (std::string const& p : c.present) {
+            EXPECT_NE(r.out.find(p), std::string::npos) << p;
+        }
+        for (std::string const& p : c.absent) {
+            EXPECT_EQ(r.out.find(p), std::string::npos) << p;
+        }
+        EXPECT_GE(r.out.size(), c.minSize);
+        EXPECT_LE(r.out.size(), c.maxSize);
+    }
+    PxuResult const r = runPxu({"checksum", "--full-arrays"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("--full-arrays needs --model"), std::string::npos) << r.err;
+}
+
 TEST(PxuChecksumModel, DiffExplainsTheItemsThatDiffer) {
     std::string const a = model(R"({"description": 2, "args": ["K"], "object": "g", "double": 2.5},
         {"description": 69, "object": "p", "double": 1},
@@ -232,6 +277,39 @@ TEST(PxuChecksumModel, DiffExplainsWhy) {
           "added:   B item 4: 'ReuseBlocker' of block g: blocker 11 DataStoreReadOrWrite, level 0: "
           "*",
           "the byte streams part at byte 40: the end of A / B item 4 'ReuseBlocker' of block g"}},
+        {"array elements, inside a structure inside a cell, and a size",
+         R"j({"description": 69, "object": "g", "array": "[0 1 4 9 16]"},
+            {"description": 69, "object": "g",
+             "array": "{1, struct('gains', struct('k', {0.5, 0.6}))}"},
+            {"description": 69, "object": "g", "array": "zeros(3, 5)"},
+            {"description": 69, "object": "g", "array": "int8([1 2])"})j",
+         R"j({"description": 69, "object": "g", "array": "[0 1 4 9 17]"},
+            {"description": 69, "object": "g",
+             "array": "{1, struct('gains', struct('k', {0.5, 0.7}))}"},
+            {"description": 69, "object": "g", "array": "ones(3, 5)"},
+            {"description": 69, "object": "g", "array": "int8([1 2 3])"})j",
+         1,
+         {"checksums differ: 4 changed, 0 added, 0 removed, 0 moved (4 and 4 items)",
+          "changed: A item 1: 'CompiledWidth' of block g: array [0 1 4 9 16] -> array [0 1 4 9 "
+          "17] (B item 1)",
+          "  (5): 16 -> 17",
+          "changed: A item 2: *",
+          "  {2}.gains(2).k: 0.6 -> 0.7",
+          "changed: A item 3: *",
+          "  (1,1): 0 -> 1",
+          "  (2,1): 0 -> 1",
+          "  (3,1): 0 -> 1",
+          "  (1,2): 0 -> 1",
+          "  (2,2): 0 -> 1",
+          "  (3,2): 0 -> 1",
+          "  (1,3): 0 -> 1",
+          "  (2,3): 0 -> 1",
+          "  (3,3): 0 -> 1",
+          "  (1,4): 0 -> 1",
+          "  and 5 more elements differ",
+          "changed: A item 4: *",
+          "  the array: int8 1x2 -> int8 1x3",
+          "the byte streams part at byte 42: *"}},
         {"unique values of equal words",
          a + ", " + blocker,
          a + ", " + blocker,
@@ -381,7 +459,7 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
         {{"checksum", "--diff", good.path}, 2, "--diff"},
         {{"checksum", "--diff", good.path, good.path, "--details"},
          2,
-         "--diff takes neither --details nor --json"},
+         "--diff takes neither --details, --full-arrays nor --json"},
         {{"checksum", "--model", good.path, "--double", "1"},
          2,
          "--model and --diff take no item options"},

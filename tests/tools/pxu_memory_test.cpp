@@ -60,13 +60,21 @@ int runInProcess(Words const& args, Capture& capture) {
     return code;
 }
 
+// B changes a number, an array element and an item of a nested checksum, moves an item and
+// removes one.
 std::string const kModelA = R"({"system": "s", "blocks": [{"id": "g"}], "items": [
     {"description": 2, "args": ["K"], "object": "g", "double": 2.5},
     {"description": 69, "object": "g", "array": "{[1 2; 3 4], 'ab'}"},
+    {"description": 97, "object": "g", "checksum": {"items": [
+        {"description": 69, "object": "g", "double": 1}]}},
+    {"description": 71, "object": "g", "double": 7},
     {"description": 70, "object": "g", "text": "double"}]})";
 std::string const kModelB = R"({"system": "s", "blocks": [{"id": "g"}], "items": [
+    {"description": 71, "object": "g", "double": 7},
     {"description": 2, "args": ["K"], "object": "g", "double": 3},
-    {"description": 69, "object": "g", "array": "{[1 2; 3 4], 'ab'}"}]})";
+    {"description": 69, "object": "g", "array": "{[1 2; 3 5], 'ab'}"},
+    {"description": 97, "object": "g", "checksum": {"items": [
+        {"description": 69, "object": "g", "double": 2}]}}]})";
 
 TEST(PxuMemory, DiffTroubleIsExitCodeTwoWhereverMemoryRunsOut) {
     TempFile const a(kModelA);

@@ -2,6 +2,7 @@
 // shows its details, and explains which items make two checksums differ.
 #include "checksum_model_cmd.hpp"
 
+#include "array_diff.hpp"
 #include "array_text.hpp"
 #include "command.hpp"
 #include "json_release.hpp"
@@ -63,20 +64,57 @@ private:
 };
 
 // Collects what the host prints while it lives (the "<CSDBG>" lines), so that nothing reaches
-// stdout before the whole run has succeeded.
+// stdout before the whole run has succeeded. A line longer than lineLimit bytes (an array's data)
+// keeps its first lineLimit bytes and says how many it left out; the rest is never kept, so a
+// large array costs no memory here. lineLimit 0 keeps every line whole.
 class PrintCapture {
 public:
-    PrintCapture()
-        : previous_(ut::setOutputSink([this](std::string_view t) { text_.append(t); })) {}
+    explicit PrintCapture(std::size_t lineLimit)
+        : lineLimit_(lineLimit),
+          previous_(ut::setOutputSink([this](std::string_view t) { append(t); })) {}
     ~PrintCapture() { ut::setOutputSink(previous_); }
     PrintCapture(PrintCapture const&) = delete;
     PrintCapture& operator=(PrintCapture const&) = delete;
-    PieceText& text() { return text_; }
+    PieceText& text() {
+        endLine();
+        return text_;
+    }
 
 private:
+    void append(std::string_view t) {
+        while (!t.empty()) {
+            std::size_t const end = t.find('\n');
+            std::string_view const part = t.substr(0, end);
+            std::size_t const room =
+                lineLimit_ == 0 ? part.size() : lineLimit_ - std::min(lineLimit_, line_);
+            text_.append(part.substr(0, std::min(room, part.size())));
+            line_ += part.size();
+            if (end == std::string_view::npos) {
+                return;
+            }
+            endLine();
+            text_.append("\n");
+            line_ = 0;
+            t.remove_prefix(end + 1);
+        }
+    }
+    void endLine() {
+        if (lineLimit_ != 0 && line_ > lineLimit_) {
+            text_.append(" [... " + std::to_string(line_ - lineLimit_) + " bytes]");
+            line_ = lineLimit_;
+        }
+    }
+
     PieceText text_;
+    std::size_t lineLimit_;
+    std::size_t line_ = 0; // bytes of the current line so far
     ut::OutputSink previous_;
 };
+
+// Without --full-arrays: the longest "<CSDBG>" line kept whole, the most elements an array's
+// JSON form lists.
+constexpr std::size_t kDebugLineBytes = 4096;
+constexpr std::size_t kJsonArrayElements = 1000;
 
 // A model file's objects, context and built checksum.
 struct Built : pxu_model::ModelChecksum {
@@ -85,10 +123,10 @@ struct Built : pxu_model::ModelChecksum {
 
 // Reads and builds the model at path ("-": standard input) under the tool's input limit. A text
 // that is not text (a NUL, not UTF-8, too long) is bad usage, as every input of the tool.
-Built build(std::string const& path, pxu_model::BuildOptions options) {
+Built build(std::string const& path, pxu_model::BuildOptions options, bool fullArrays = false) {
     options.maxInputBytes = inputLimit();
     Built b;
-    PrintCapture capture;
+    PrintCapture capture(fullArrays ? 0 : kDebugLineBytes);
     try {
         static_cast<pxu_model::ModelChecksum&>(b) = pxu_model::checksumModelFile(path, options);
     } catch (pxu_model::ModelInputError const& e) {
@@ -202,7 +240,7 @@ void appendTable(PieceText& out, Built const& b) {
 // as objects (lists of objects when not 1-by-1), cells as lists, other arrays by class, size and
 // data. Memory may run out anywhere in here: every container is built in a JsonTree (see
 // json_release.hpp) and filled in place.
-json toJson(vxArray const* a, int depth = 0) {
+json toJson(vxArray const* a, bool full, int depth = 0) {
     if (a == nullptr) {
         return nullptr;
     }
@@ -214,6 +252,17 @@ json toJson(vxArray const* a, int depth = 0) {
         out = json::object();
         out["class"] = vxGetClassName(a);
         out["size"] = sizeText(a);
+        return tree.take();
+    }
+    // A large array inside the form (depth 0 is the details list itself): class, size and the
+    // digest of its checksum stream, unless --full-arrays.
+    if (!full && depth > 0 && n > kJsonArrayElements) {
+        pxChecksumRec rec;
+        rec.addToChecksum(a);
+        out = json::object();
+        out["class"] = vxGetClassName(a);
+        out["size"] = sizeText(a);
+        out["digest"] = pxChecksumValue(rec.getValueAndReset()).toString();
         return tree.take();
     }
     auto number = [](double d) -> json {
@@ -243,7 +292,7 @@ json toJson(vxArray const* a, int depth = 0) {
             json& e = elements.root().back();
             for (int f = 0; f < a->get_number_of_struct_fields(); ++f) {
                 json& field = e[vxGetFieldNameByNumber(a, f)];
-                field = toJson(a->get_struct_field_by_number(i, static_cast<std::size_t>(f)),
+                field = toJson(a->get_struct_field_by_number(i, static_cast<std::size_t>(f)), full,
                                depth + 1);
             }
         }
@@ -257,7 +306,7 @@ json toJson(vxArray const* a, int depth = 0) {
         elements.root() = json::array();
         for (std::size_t i = 0; i < n; ++i) {
             elements.root().push_back(nullptr);
-            elements.root().back() = toJson(vxGetCell(a, i), depth + 1);
+            elements.root().back() = toJson(vxGetCell(a, i), full, depth + 1);
         }
         return elements.take();
     }
@@ -330,7 +379,7 @@ PieceText runModel(ModelOptions const& o) {
     options.save = o.details || o.json;
     Built b;
     try {
-        b = build(o.model, options);
+        b = build(o.model, options, o.fullArrays);
     } catch (pxu_model::ModelError const& e) {
         throw Failure(std::string("pxu: ") + e.what());
     }
@@ -347,14 +396,14 @@ PieceText runModel(ModelOptions const& o) {
         json& ids = j["blockerIds"];
         ids = v.getReuseBlockerIds();
         json& structureJson = j["structure"];
-        structureJson = toJson(structure.get());
+        structureJson = toJson(structure.get(), o.fullArrays);
         json& detailsJson = j["details"];
         if (vxGetM(details.get()) == 1) {
             detailsJson = json::array();
             detailsJson.push_back(nullptr);
-            detailsJson.back() = toJson(details.get());
+            detailsJson.back() = toJson(details.get(), o.fullArrays);
         } else {
-            detailsJson = toJson(details.get());
+            detailsJson = toJson(details.get(), o.fullArrays);
         }
         if (o.details) {
             std::vector<std::string> lines;
@@ -379,9 +428,16 @@ PieceText runModel(ModelOptions const& o) {
     return out;
 }
 
-// The value text of a view: numbers as --details prints them.
+// The differing elements of a changed array that a diff shows; a count says how many more.
+constexpr std::size_t kShownElements = 10;
+
+// The value text of a view: numbers as --details prints them, an array's expression cut to an
+// excerpt (its elements are explained below it).
 std::string viewValue(pxu_model::ItemView const& v) {
-    return v.isNumber ? doubleText(v.number) : v.value;
+    if (v.isNumber) {
+        return doubleText(v.number);
+    }
+    return v.arrayValue ? "array " + excerpt(v.array) : v.value;
 }
 
 // "'EvaluatedValueForParam:K' of block g"
@@ -413,6 +469,9 @@ public:
                 out_ << indent << "changed: " << na_ << " item " << placeA << ": " << itemName(a)
                      << ": " << viewValue(a) << " -> " << viewValue(b) << " (" << nb_ << " item "
                      << placeB << ")\n";
+                if (a.arrayValue && b.arrayValue) {
+                    writeElements(a, b, indent);
+                }
                 if (a.nestedChecksum && b.nestedChecksum) {
                     auto const inA = [&](std::size_t i) -> pxu_model::ItemView const& {
                         return a.nested.at(i);
@@ -443,6 +502,20 @@ public:
     }
 
 private:
+    // The elements of two changed arrays that differ, under the changed line.
+    void writeElements(pxu_model::ItemView const& a, pxu_model::ItemView const& b,
+                       std::string const& indent) {
+        ArrayDiff const d = diffArrays(a.arrayValue.get(), b.arrayValue.get(), kShownElements);
+        for (ElementChange const& c : d.shown) {
+            out_ << indent << "  " << (c.path.empty() ? "the array" : c.path) << ": " << c.before
+                 << " -> " << c.after << '\n';
+        }
+        if (d.more > 0) {
+            out_ << indent << "  and " << d.more << " more element" << (d.more == 1 ? "" : "s")
+                 << " differ\n";
+        }
+    }
+
     std::ostream& out_;
     std::string const& na_;
     std::string const& nb_;
@@ -588,7 +661,13 @@ void addModelOptions(CLI::App& app, ModelOptions& options) {
                              std::to_string(pxu_model::kDefaultMaxModelElements) + ")",
                          1, std::numeric_limits<int>::max());
     app.add_flag("--details", options.details,
-                 "With --model: print the '<CSDBG>' lines and the details table");
+                 "With --model: print the '<CSDBG>' lines and the details table, nested items "
+                 "under their parent");
+    app.add_flag("--full-arrays", options.fullArrays,
+                 "With --model: print arrays whole (else a '<CSDBG>' line is cut at " +
+                     std::to_string(kDebugLineBytes) +
+                     " bytes and --json lists an array of more than " +
+                     std::to_string(kJsonArrayElements) + " elements by class, size and digest)");
 }
 
 int troubleExitCode(int argc, char const* const* argv) noexcept {
@@ -609,14 +688,17 @@ bool runModelCommand(ModelOptions const& options) {
         if (options.details) {
             throw UsageError("--details needs --model");
         }
+        if (options.fullArrays) {
+            throw UsageError("--full-arrays needs --model");
+        }
         if (options.maxElements > 0) {
             throw UsageError("--max-elements needs --model or --diff");
         }
         return false;
     }
     if (!options.diff.empty()) {
-        if (options.details || options.json) {
-            throw UsageError("--diff takes neither --details nor --json");
+        if (options.details || options.json || options.fullArrays) {
+            throw UsageError("--diff takes neither --details, --full-arrays nor --json");
         }
         auto const [text, equal] = runDiff(options);
         std::cout << text;

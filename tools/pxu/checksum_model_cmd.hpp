@@ -12,11 +12,12 @@ struct ModelOptions {
     std::string model;             // --model FILE
     std::vector<std::string> diff; // --diff A B
     bool details = false;          // --details
+    bool fullArrays = false;       // --full-arrays
     int maxElements = -1;          // --max-elements; -1: the builder's default
     bool json = false;             // set by the checksum command's own --json
 };
 
-// Adds --model, --diff and --details to the checksum command.
+// Adds --model, --diff, --details, --full-arrays and --max-elements to the checksum command.
 void addModelOptions(CLI::App& app, ModelOptions& options);
 // Runs the model forms when --model or --diff was given and returns true; false otherwise.
 // Writes nothing to stdout unless the whole run succeeds. Bad input: Failure (exit 1) for

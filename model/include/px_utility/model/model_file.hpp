@@ -53,12 +53,13 @@ struct ItemView {
     std::string value;     ///< display text of the value
     bool isNumber = false; ///< kind "double": number holds it (a tool prints it its own way)
     double number = 0;
-    pxChecksumValue digest;       ///< MD5 of the bytes this item alone fed
-    std::uint64_t size = 0;       ///< how many bytes it fed
-    std::string head;             ///< the first of them, at most kHeadBytes
-    std::string array;            ///< kind "array": the host expression, as the model wrote it
-    bool nestedChecksum = false;  ///< kind "checksum": nested holds its items
-    std::vector<ItemView> nested; ///< the views of a nested checksum's items, in order
+    pxChecksumValue digest; ///< MD5 of the bytes this item alone fed
+    std::uint64_t size = 0; ///< how many bytes it fed
+    std::string head;       ///< the first of them, at most kHeadBytes
+    std::string array;      ///< kind "array": the host expression, as the model wrote it
+    std::shared_ptr<vxArray const> arrayValue; ///< kind "array": its value (never changed)
+    bool nestedChecksum = false;               ///< kind "checksum": nested holds its items
+    std::vector<ItemView> nested;              ///< the views of a nested checksum's items, in order
 };
 
 /// A top-level item as a diff compares it without its texts: key, a hash of its description
