@@ -1,7 +1,8 @@
 // Reference model: reading a JSON model as a stream. The outer cursor walks the root object and
 // its lists; each list element is parsed whole by the element parser (a simdjson DOM parser
 // reused for every element, so its memory is that of the largest element, not of the file) and
-// its item fed to the builder at once, so nothing of an item is kept once it is fed.
+// its item fed to the builder at once, so nothing of an item is kept once it is fed. A second
+// parser reads the next short element ahead, so that the id table slot it needs is prefetched.
 #include "builder.hpp"
 #include "id_table.hpp"
 #include "json_cursor.hpp"

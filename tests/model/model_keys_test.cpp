@@ -200,7 +200,8 @@ TEST(ModelKeys, KeysAndViewsUnderExhaustedMemoryLeaveNothing) {
 
 // Reading a mapped file, building it with keys and reading items again, under exhausted memory.
 TEST(ModelKeys, MappedFileUnderExhaustedMemoryLeavesNothing) {
-    std::string const path = ::testing::TempDir() + "model_keys_oom.json";
+    std::string const path =
+        ::testing::TempDir() + "model_keys_oom_" + std::to_string(::getpid()) + ".json";
     std::ofstream(path, std::ios::binary) << model(kItems);
     pxu_model::BuildOptions options;
     options.keys = true;
@@ -239,7 +240,8 @@ TEST(ModelKeys, MappedFilesReadAsTheirText) {
         text.insert(1, static_cast<std::size_t>(end) - text.size(), ' ');
         texts.push_back(text);
     }
-    std::string const path = ::testing::TempDir() + "model_keys_test.json";
+    std::string const path =
+        ::testing::TempDir() + "model_keys_test_" + std::to_string(::getpid()) + ".json";
     for (std::string const& text : texts) {
         SCOPED_TRACE(text.size());
         std::ofstream(path, std::ios::binary) << text;
