@@ -45,7 +45,7 @@ private:
     // The value of an array expression, made as data under what is left of the element bound.
     matrix::unique_vxarray_ptr evaluate(std::string const& text);
     ItemFailure pastBound() const;
-    void addView(ItemSpec const& item, pxChecksumRec& alone, std::uint64_t size, std::string head);
+    void addView(ItemSpec const& item, pxChecksumRec* fed, std::uint64_t size, std::string head);
     bool top() const noexcept { return records_.size() == 1; }
     bool wantsViews() const noexcept { return views_ != nullptr || (keys_ != nullptr && top()); }
 
