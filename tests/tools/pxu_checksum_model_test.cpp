@@ -174,6 +174,54 @@ TEST(PxuChecksumModel, LargeArraysAreShortUnlessAsked) {
     EXPECT_NE(r.err.find("--full-arrays needs --model"), std::string::npos) << r.err;
 }
 
+// The tables a model's items name entries of: 195 description entries and 31 blocker types, as
+// text and as JSON, the two agreeing.
+TEST(PxuChecksumModel, DescriptionAndBlockerListings) {
+    struct Case {
+        char const* option;
+        std::size_t rows;
+        std::string row;   // one line of the text form
+        std::size_t index; // an entry of the JSON form
+        json entry;
+    };
+    Case const cases[] = {
+        {"--descriptions", 195, "48   CanonicalInput(%d).actDstInfo(%d).Port", 2,
+         json{{"index", 2}, {"text", "EvaluatedValueForParam:%s"}, {"placeholders", "s"}}},
+        {"--blocker-types", 31,
+         "11  DataStoreReadOrWrite                      0      The subsystem reads or writes a "
+         "data store outside it.",
+         15, json{{"type", 15}, {"name", nullptr}, {"level", 2}, {"message", ""}}},
+    };
+    std::string const kModelFormat =
+        readWholeFile(std::string(PXU_SOURCE_DIR) + "/docs/MODEL_FORMAT.md");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.option);
+        PxuResult const text = runPxu({"checksum", c.option});
+        ASSERT_EQ(text.exitCode, 0) << text.err;
+        EXPECT_EQ(static_cast<std::size_t>(std::count(text.out.begin(), text.out.end(), '\n')),
+                  c.rows + 1);
+        EXPECT_NE(text.out.find("\n" + c.row), std::string::npos) << text.out;
+        PxuResult const j = runPxu({"checksum", c.option, "--json"});
+        ASSERT_EQ(j.exitCode, 0) << j.err;
+        json const doc = json::parse(j.out);
+        ASSERT_EQ(doc.size(), c.rows);
+        EXPECT_EQ(doc[c.index], c.entry);
+        // docs/MODEL_FORMAT.md has the same table, a row per entry.
+        for (json const& e : doc) {
+            bool const entry = e.contains("index");
+            std::string const text = entry                 ? e["text"].get<std::string>()
+                                     : e["name"].is_null() ? std::string()
+                                                           : e["name"].get<std::string>();
+            std::string const cell =
+                text.empty() ? (entry ? "(empty)" : "\u2014") : "`" + text + "`";
+            std::string const row = "\n| " +
+                                    std::to_string((entry ? e["index"] : e["type"]).get<int>()) +
+                                    " | " + cell + " |";
+            EXPECT_NE(kModelFormat.find(row), std::string::npos) << row;
+        }
+    }
+}
+
 TEST(PxuChecksumModel, DiffExplainsTheItemsThatDiffer) {
     std::string const a = model(R"({"description": 2, "args": ["K"], "object": "g", "double": 2.5},
         {"description": 69, "object": "p", "double": 1},
@@ -463,6 +511,15 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
         {{"checksum", "--model", good.path, "--double", "1"},
          2,
          "--model and --diff take no item options"},
+        {{"checksum", "--descriptions", "--double", "1"},
+         2,
+         "--descriptions and --blocker-types take only --json"},
+        {{"checksum", "--descriptions", "--blocker-types"},
+         2,
+         "--descriptions and --blocker-types take only --json"},
+        {{"checksum", "--blocker-types", "--model", good.path},
+         2,
+         "--descriptions and --blocker-types take only --json"},
         {{"checksum", "--details"}, 2, "--details needs --model"},
     };
     for (Case const& c : cases) {

@@ -323,7 +323,11 @@ void run(CLI::App const& app, ChecksumOptions& opts) {
     if (modelForm && opts.explain) {
         throw pxu_tool::UsageError("--model and --diff take no --explain");
     }
+    bool const listing = opts.model.descriptions || opts.model.blockerTypes;
     for (CLI::Option const* option : opts.itemOptions) {
+        if (listing && (option->count() > 0 || opts.explain)) {
+            throw pxu_tool::UsageError("--descriptions and --blocker-types take only --json");
+        }
         if (modelForm && option->count() > 0) {
             throw pxu_tool::UsageError("--model and --diff take no item options");
         }

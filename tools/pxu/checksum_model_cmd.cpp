@@ -1,6 +1,7 @@
 // pxu checksum --model / --diff: builds a model file's checksum through the reference context,
 // shows its details, and explains which items make two checksums differ.
 #include "checksum_model_cmd.hpp"
+#include "checksum_tables.hpp"
 
 #include "array_diff.hpp"
 #include "array_text.hpp"
@@ -663,6 +664,12 @@ void addModelOptions(CLI::App& app, ModelOptions& options) {
     app.add_flag("--details", options.details,
                  "With --model: print the '<CSDBG>' lines and the details table, nested items "
                  "under their parent");
+    app.add_flag("--descriptions", options.descriptions,
+                 "List the description entries a model's items name: index, text and "
+                 "placeholder kinds (with --json as a JSON list)");
+    app.add_flag("--blocker-types", options.blockerTypes,
+                 "List the reuse-blocker types: number, name, level and message (with --json as "
+                 "a JSON list)");
     app.add_flag("--full-arrays", options.fullArrays,
                  "With --model: print arrays whole (else a '<CSDBG>' line is cut at " +
                      std::to_string(kDebugLineBytes) +
@@ -684,6 +691,16 @@ int troubleExitCode(int argc, char const* const* argv) noexcept {
 }
 
 bool runModelCommand(ModelOptions const& options) {
+    if (options.descriptions || options.blockerTypes) {
+        if (!options.model.empty() || !options.diff.empty() || options.details ||
+            options.fullArrays || options.maxElements > 0 ||
+            (options.descriptions && options.blockerTypes)) {
+            throw UsageError("--descriptions and --blocker-types take only --json");
+        }
+        std::cout << (options.descriptions ? descriptionTable(options.json)
+                                           : blockerTypeTable(options.json));
+        return true;
+    }
     if (options.model.empty() && options.diff.empty()) {
         if (options.details) {
             throw UsageError("--details needs --model");
