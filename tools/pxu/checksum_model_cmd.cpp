@@ -438,7 +438,10 @@ std::string viewValue(pxu_model::ItemView const& v) {
     if (v.isNumber) {
         return doubleText(v.number);
     }
-    return v.arrayValue ? "array " + excerpt(v.array) : v.value;
+    if (!v.arrayValue || v.array.size() <= 2 * kExcerptBytes) {
+        return v.value;
+    }
+    return "array " + excerpt(v.array);
 }
 
 // "'EvaluatedValueForParam:K' of block g"
