@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,49 @@ TEST(PxuChecksumModel, LargeArraysAreShortUnlessAsked) {
     PxuResult const r = runPxu({"checksum", "--full-arrays"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("--full-arrays needs --model"), std::string::npos) << r.err;
+}
+
+// Changed, added, removed and moved lines are coloured when asked, and never into a pipe unless
+// asked (auto, the default, colours a terminal only); the text is the same either way.
+TEST(PxuChecksumModel, DiffColours) {
+    TempFile const a(model(R"({"description": 69, "object": "g", "double": 1},
+        {"description": 70, "object": "g", "double": 2}, {"description": 71, "object": "g", "double": 3},
+        {"description": 73, "object": "g", "double": 4})"));
+    TempFile const b(model(R"({"description": 70, "object": "g", "double": 2},
+        {"description": 69, "object": "g", "double": 1}, {"description": 71, "object": "g", "double": 9},
+        {"description": 72, "object": "g", "double": 3})"));
+    PxuResult const plain = runPxu({"checksum", "--diff", a.path, b.path, "--color", "never"});
+    ASSERT_EQ(plain.exitCode, 1) << plain.err;
+    struct Case {
+        char const* color;
+        bool coloured;
+    };
+    Case const cases[] = {{"never", false}, {"auto", false}, {nullptr, false}, {"always", true}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.color == nullptr ? "(none)" : c.color);
+        Words args = {"checksum", "--diff", a.path, b.path};
+        if (c.color != nullptr) {
+            args.insert(args.end(), {"--color", c.color});
+        }
+        PxuResult const r = runPxu(args);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        std::string text = r.out;
+        for (char const* code : {"\033[33m", "\033[31m", "\033[32m", "\033[36m", "\033[0m"}) {
+            std::size_t const count = [&] {
+                std::size_t n = 0;
+                for (std::size_t at; (at = text.find(code)) != std::string::npos; ++n) {
+                    text.erase(at, std::strlen(code));
+                }
+                return n;
+            }();
+            if (std::strcmp(code, "\033[0m") == 0) {
+                EXPECT_EQ(count, c.coloured ? 4u : 0u); // changed, moved, removed, added
+            } else {
+                EXPECT_EQ(count, c.coloured ? 1u : 0u) << code;
+            }
+        }
+        EXPECT_EQ(text, plain.out);
+    }
 }
 
 // The tables a model's items name entries of: 195 description entries and 31 blocker types, as
@@ -511,6 +555,9 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
         {{"checksum", "--model", good.path, "--double", "1"},
          2,
          "--model and --diff take no item options"},
+        {{"checksum", "--model", good.path, "--color", "always"}, 2, "--color needs --diff"},
+        {{"checksum", "--color", "always"}, 2, "--color needs --diff"},
+        {{"checksum", "--diff", good.path, good.path, "--color", "blue"}, 2, "--color"},
         {{"checksum", "--descriptions", "--double", "1"},
          2,
          "--descriptions and --blocker-types take only --json"},

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -27,6 +28,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace pxu_tool {
@@ -449,14 +451,50 @@ std::string itemName(pxu_model::ItemView const& v) {
     return "'" + v.description + "' of " + v.object;
 }
 
+// The escape sequences a diff's lines start and end with: none, or on a terminal (or when asked)
+// one colour per kind of line.
+struct DiffColors {
+    bool on = false;
+    char const* start(pxu_model::DiffEntry::Kind kind) const {
+        if (!on) {
+            return "";
+        }
+        switch (kind) {
+        case pxu_model::DiffEntry::kChanged:
+            return "\033[33m";
+        case pxu_model::DiffEntry::kRemoved:
+            return "\033[31m";
+        case pxu_model::DiffEntry::kAdded:
+            return "\033[32m";
+        case pxu_model::DiffEntry::kMoved:
+            break;
+        }
+        return "\033[36m";
+    }
+    char const* end() const { return on ? "\033[0m" : ""; }
+};
+
+// --color: always, never, or (auto, the default) when standard output is a terminal and NO_COLOR
+// is not set; so never into a pipe or a file unless asked.
+DiffColors colorsFor(std::string const& color) {
+    DiffColors c;
+    if (color == "always") {
+        c.on = true;
+    } else if (color != "never") {
+        char const* const noColor = std::getenv("NO_COLOR");
+        c.on = isatty(STDOUT_FILENO) != 0 && (noColor == nullptr || *noColor == '\0');
+    }
+    return c;
+}
+
 // Writes the lines of a diff of two item sequences: one per changed, added, removed or moved
 // item, and under a changed nested checksum the lines of the diff of its items, indented, with
 // their place as a path of item numbers ("item 8 > 2"). Items are shown through views (given by
 // position), so that the top level, diffed by keys, and the nested levels share the printing.
 class DiffWriter {
 public:
-    DiffWriter(std::ostream& out, std::string const& na, std::string const& nb)
-        : out_(out), na_(na), nb_(nb) {}
+    DiffWriter(std::ostream& out, std::string const& na, std::string const& nb, DiffColors colors)
+        : out_(out), na_(na), nb_(nb), colors_(colors) {}
 
     template <class ViewAt>
     void write(std::vector<pxu_model::DiffEntry> const& entries, ViewAt const& viewA,
@@ -470,9 +508,9 @@ public:
             case pxu_model::DiffEntry::kChanged: {
                 pxu_model::ItemView const& a = viewA(e.a);
                 pxu_model::ItemView const& b = viewB(e.b);
-                out_ << indent << "changed: " << na_ << " item " << placeA << ": " << itemName(a)
-                     << ": " << viewValue(a) << " -> " << viewValue(b) << " (" << nb_ << " item "
-                     << placeB << ")\n";
+                out_ << indent << colors_.start(e.kind) << "changed: " << na_ << " item " << placeA
+                     << ": " << itemName(a) << ": " << viewValue(a) << " -> " << viewValue(b)
+                     << " (" << nb_ << " item " << placeB << ")" << colors_.end() << '\n';
                 if (a.arrayValue && b.arrayValue) {
                     writeElements(a, b, indent);
                 }
@@ -489,17 +527,19 @@ public:
                 break;
             }
             case pxu_model::DiffEntry::kRemoved:
-                out_ << indent << "removed: " << na_ << " item " << placeA << ": "
-                     << itemName(viewA(e.a)) << ": " << viewValue(viewA(e.a)) << '\n';
+                out_ << indent << colors_.start(e.kind) << "removed: " << na_ << " item " << placeA
+                     << ": " << itemName(viewA(e.a)) << ": " << viewValue(viewA(e.a))
+                     << colors_.end() << '\n';
                 break;
             case pxu_model::DiffEntry::kAdded:
-                out_ << indent << "added:   " << nb_ << " item " << placeB << ": "
-                     << itemName(viewB(e.b)) << ": " << viewValue(viewB(e.b)) << '\n';
+                out_ << indent << colors_.start(e.kind) << "added:   " << nb_ << " item " << placeB
+                     << ": " << itemName(viewB(e.b)) << ": " << viewValue(viewB(e.b))
+                     << colors_.end() << '\n';
                 break;
             case pxu_model::DiffEntry::kMoved:
-                out_ << indent << "moved:   " << na_ << " item " << placeA << " -> " << nb_
-                     << " item " << placeB << ": " << itemName(viewA(e.a)) << ": "
-                     << viewValue(viewA(e.a)) << '\n';
+                out_ << indent << colors_.start(e.kind) << "moved:   " << na_ << " item " << placeA
+                     << " -> " << nb_ << " item " << placeB << ": " << itemName(viewA(e.a)) << ": "
+                     << viewValue(viewA(e.a)) << colors_.end() << '\n';
                 break;
             }
         }
@@ -523,6 +563,7 @@ private:
     std::ostream& out_;
     std::string const& na_;
     std::string const& nb_;
+    DiffColors colors_;
 };
 
 using ViewAt = std::function<pxu_model::ItemView const&(std::size_t)>;
@@ -620,7 +661,7 @@ std::pair<std::string, bool> runDiff(ModelOptions const& o) {
         }
         ViewAt const viewA = [&](std::size_t i) -> pxu_model::ItemView const& { return va.at(i); };
         ViewAt const viewB = [&](std::size_t i) -> pxu_model::ItemView const& { return vb.at(i); };
-        DiffWriter(out, na, nb).write(entries, viewA, viewB, "", "", 0);
+        DiffWriter(out, na, nb, colorsFor(o.color)).write(entries, viewA, viewB, "", "", 0);
         if (ca.getValue() == cb.getValue()) {
             out << (entries.empty() ? "the byte streams are equal item by item\n"
                                     : "the byte streams are equal: the items that differ were "
@@ -667,6 +708,11 @@ void addModelOptions(CLI::App& app, ModelOptions& options) {
     app.add_flag("--details", options.details,
                  "With --model: print the '<CSDBG>' lines and the details table, nested items "
                  "under their parent");
+    app.add_option("--color", options.color,
+                   "With --diff: colour changed, added, removed and moved lines: auto (the "
+                   "default: on a terminal, unless NO_COLOR is set), always or never")
+        ->type_name("WHEN")
+        ->check(CLI::IsMember({"auto", "always", "never"}));
     app.add_flag("--descriptions", options.descriptions,
                  "List the description entries a model's items name: index, text and "
                  "placeholder kinds (with --json as a JSON list)");
@@ -711,10 +757,16 @@ bool runModelCommand(ModelOptions const& options) {
         if (options.fullArrays) {
             throw UsageError("--full-arrays needs --model");
         }
+        if (!options.color.empty()) {
+            throw UsageError("--color needs --diff");
+        }
         if (options.maxElements > 0) {
             throw UsageError("--max-elements needs --model or --diff");
         }
         return false;
+    }
+    if (!options.model.empty() && !options.color.empty()) {
+        throw UsageError("--color needs --diff");
     }
     if (!options.diff.empty()) {
         if (options.details || options.json || options.fullArrays) {

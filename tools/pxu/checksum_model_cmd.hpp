@@ -15,6 +15,7 @@ struct ModelOptions {
     bool fullArrays = false;       // --full-arrays
     bool descriptions = false;     // --descriptions
     bool blockerTypes = false;     // --blocker-types
+    std::string color;             // --color auto|always|never; empty: not given (auto)
     int maxElements = -1;          // --max-elements; -1: the builder's default
     bool json = false;             // set by the checksum command's own --json
 };
