@@ -487,86 +487,104 @@ DiffColors colorsFor(std::string const& color) {
     return c;
 }
 
-// Writes the lines of a diff of two item sequences: one per changed, added, removed or moved
-// item, and under a changed nested checksum the lines of the diff of its items, indented, with
-// their place as a path of item numbers ("item 8 > 2"). Items are shown through views (given by
-// position), so that the top level, diffed by keys, and the nested levels share the printing.
-class DiffWriter {
-public:
-    DiffWriter(std::ostream& out, std::string const& na, std::string const& nb, DiffColors colors)
-        : out_(out), na_(na), nb_(nb), colors_(colors) {}
+using ViewAt = std::function<pxu_model::ItemView const&(std::size_t)>;
 
-    template <class ViewAt>
-    void write(std::vector<pxu_model::DiffEntry> const& entries, ViewAt const& viewA,
-               ViewAt const& viewB, std::string const& pathA, std::string const& pathB,
-               std::size_t depth) {
-        std::string const indent(2 * depth, ' ');
-        for (auto const& e : entries) {
-            std::string const placeA = pathA + std::to_string(e.a + 1);
-            std::string const placeB = pathB + std::to_string(e.b + 1);
-            switch (e.kind) {
-            case pxu_model::DiffEntry::kChanged: {
-                pxu_model::ItemView const& a = viewA(e.a);
-                pxu_model::ItemView const& b = viewB(e.b);
-                out_ << indent << colors_.start(e.kind) << "changed: " << na_ << " item " << placeA
-                     << ": " << itemName(a) << ": " << viewValue(a) << " -> " << viewValue(b)
-                     << " (" << nb_ << " item " << placeB << ")" << colors_.end() << '\n';
-                if (a.arrayValue && b.arrayValue) {
-                    writeElements(a, b, indent);
-                }
-                if (a.nestedChecksum && b.nestedChecksum) {
-                    auto const inA = [&](std::size_t i) -> pxu_model::ItemView const& {
-                        return a.nested.at(i);
-                    };
-                    auto const inB = [&](std::size_t i) -> pxu_model::ItemView const& {
-                        return b.nested.at(i);
-                    };
-                    write(pxu_model::diffItems(a.nested, b.nested), std::function(inA),
-                          std::function(inB), placeA + " > ", placeB + " > ", depth + 1);
-                }
-                break;
-            }
-            case pxu_model::DiffEntry::kRemoved:
-                out_ << indent << colors_.start(e.kind) << "removed: " << na_ << " item " << placeA
-                     << ": " << itemName(viewA(e.a)) << ": " << viewValue(viewA(e.a))
-                     << colors_.end() << '\n';
-                break;
-            case pxu_model::DiffEntry::kAdded:
-                out_ << indent << colors_.start(e.kind) << "added:   " << nb_ << " item " << placeB
-                     << ": " << itemName(viewB(e.b)) << ": " << viewValue(viewB(e.b))
-                     << colors_.end() << '\n';
-                break;
-            case pxu_model::DiffEntry::kMoved:
-                out_ << indent << colors_.start(e.kind) << "moved:   " << na_ << " item " << placeA
-                     << " -> " << nb_ << " item " << placeB << ": " << itemName(viewA(e.a)) << ": "
-                     << viewValue(viewA(e.a)) << colors_.end() << '\n';
-                break;
-            }
-        }
-    }
-
-private:
-    // The elements of two changed arrays that differ, under the changed line.
-    void writeElements(pxu_model::ItemView const& a, pxu_model::ItemView const& b,
-                       std::string const& indent) {
-        ArrayDiff const d = diffArrays(a.arrayValue.get(), b.arrayValue.get(), kShownElements);
-        for (ElementChange const& c : d.shown) {
-            out_ << indent << "  " << (c.path.empty() ? "the array" : c.path) << ": " << c.before
-                 << " -> " << c.after << '\n';
-        }
-        if (d.more > 0) {
-            out_ << indent << "  and " << d.more << " more element" << (d.more == 1 ? "" : "s")
-                 << " differ\n";
-        }
-    }
-
-    std::ostream& out_;
-    std::string const& na_;
-    std::string const& nb_;
-    DiffColors colors_;
+// One line of a diff: what happened to an item, where it stands on each side (item numbers from
+// 1, a path through nested checksums), its views (null on the side it is missing from) and, for
+// a changed array, its differing elements.
+struct Change {
+    pxu_model::DiffEntry::Kind kind;
+    std::vector<std::size_t> pathA;
+    std::vector<std::size_t> pathB;
+    pxu_model::ItemView const* a = nullptr;
+    pxu_model::ItemView const* b = nullptr;
+    ArrayDiff elements;
 };
 
-using ViewAt = std::function<pxu_model::ItemView const&(std::size_t)>;
+std::string pathText(std::vector<std::size_t> const& path) {
+    std::string out;
+    for (std::size_t p : path) {
+        out += (out.empty() ? "" : " > ") + std::to_string(p);
+    }
+    return out;
+}
+
+// The changes of a diff of two item sequences in order, and under a changed nested checksum the
+// changes of the diff of its items (their paths one longer). Equal nested checksums and arrays
+// are never opened: only changed items are.
+void collectChanges(std::vector<pxu_model::DiffEntry> const& entries, ViewAt const& viewA,
+                    ViewAt const& viewB, std::vector<std::size_t> const& pathA,
+                    std::vector<std::size_t> const& pathB, std::vector<Change>& out) {
+    for (auto const& e : entries) {
+        Change c;
+        c.kind = e.kind;
+        if (e.kind != pxu_model::DiffEntry::kAdded) {
+            c.pathA = pathA;
+            c.pathA.push_back(e.a + 1);
+            c.a = &viewA(e.a);
+        }
+        if (e.kind != pxu_model::DiffEntry::kRemoved) {
+            c.pathB = pathB;
+            c.pathB.push_back(e.b + 1);
+            c.b = &viewB(e.b);
+        }
+        bool const changed = e.kind == pxu_model::DiffEntry::kChanged;
+        if (changed && c.a->arrayValue && c.b->arrayValue) {
+            c.elements = diffArrays(c.a->arrayValue.get(), c.b->arrayValue.get(), kShownElements);
+        }
+        out.push_back(std::move(c));
+        Change const& last = out.back();
+        if (changed && last.a->nestedChecksum && last.b->nestedChecksum) {
+            pxu_model::ItemView const& a = *last.a;
+            pxu_model::ItemView const& b = *last.b;
+            std::vector<std::size_t> const innerA = last.pathA;
+            std::vector<std::size_t> const innerB = last.pathB;
+            collectChanges(
+                pxu_model::diffItems(a.nested, b.nested),
+                [&a](std::size_t i) -> pxu_model::ItemView const& { return a.nested.at(i); },
+                [&b](std::size_t i) -> pxu_model::ItemView const& { return b.nested.at(i); },
+                innerA, innerB, out);
+        }
+    }
+}
+
+// The text lines of the changes, indented two spaces per level of nesting.
+void writeChanges(std::ostream& out, std::vector<Change> const& changes, std::string const& na,
+                  std::string const& nb, DiffColors const& colors) {
+    for (Change const& c : changes) {
+        std::string const indent(2 * ((c.pathA.empty() ? c.pathB.size() : c.pathA.size()) - 1),
+                                 ' ');
+        out << indent << colors.start(c.kind);
+        switch (c.kind) {
+        case pxu_model::DiffEntry::kChanged:
+            out << "changed: " << na << " item " << pathText(c.pathA) << ": " << itemName(*c.a)
+                << ": " << viewValue(*c.a) << " -> " << viewValue(*c.b) << " (" << nb << " item "
+                << pathText(c.pathB) << ")";
+            break;
+        case pxu_model::DiffEntry::kRemoved:
+            out << "removed: " << na << " item " << pathText(c.pathA) << ": " << itemName(*c.a)
+                << ": " << viewValue(*c.a);
+            break;
+        case pxu_model::DiffEntry::kAdded:
+            out << "added:   " << nb << " item " << pathText(c.pathB) << ": " << itemName(*c.b)
+                << ": " << viewValue(*c.b);
+            break;
+        case pxu_model::DiffEntry::kMoved:
+            out << "moved:   " << na << " item " << pathText(c.pathA) << " -> " << nb << " item "
+                << pathText(c.pathB) << ": " << itemName(*c.a) << ": " << viewValue(*c.a);
+            break;
+        }
+        out << colors.end() << '\n';
+        for (ElementChange const& e : c.elements.shown) {
+            out << indent << "  " << (e.path.empty() ? "the array" : e.path) << ": " << e.before
+                << " -> " << e.after << '\n';
+        }
+        if (c.elements.more > 0) {
+            out << indent << "  and " << c.elements.more << " more element"
+                << (c.elements.more == 1 ? "" : "s") << " differ\n";
+        }
+    }
+}
 
 // The views of the items of m at the given positions (read again from its text), by position.
 std::map<std::size_t, pxu_model::ItemView> viewsAt(pxu_model::ModelChecksum const& m,
@@ -661,7 +679,9 @@ std::pair<std::string, bool> runDiff(ModelOptions const& o) {
         }
         ViewAt const viewA = [&](std::size_t i) -> pxu_model::ItemView const& { return va.at(i); };
         ViewAt const viewB = [&](std::size_t i) -> pxu_model::ItemView const& { return vb.at(i); };
-        DiffWriter(out, na, nb, colorsFor(o.color)).write(entries, viewA, viewB, "", "", 0);
+        std::vector<Change> changes;
+        collectChanges(entries, viewA, viewB, {}, {}, changes);
+        writeChanges(out, changes, na, nb, colorsFor(o.color));
         if (ca.getValue() == cb.getValue()) {
             out << (entries.empty() ? "the byte streams are equal item by item\n"
                                     : "the byte streams are equal: the items that differ were "
