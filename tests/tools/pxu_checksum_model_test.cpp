@@ -175,6 +175,73 @@ TEST(PxuChecksumModel, LargeArraysAreShortUnlessAsked) {
     EXPECT_NE(r.err.find("--full-arrays needs --model"), std::string::npos) << r.err;
 }
 
+// --diff --json: one document with both checksums, the counts, every change (kind, paths on
+// both sides, description, object, both values, differing elements) and the parting; read back
+// here from the shipped sample models.
+TEST(PxuChecksumModel, DiffAsJson) {
+    std::string const dir = std::string(PXU_SOURCE_DIR) + "/examples/models/";
+    PxuResult const r =
+        runPxu({"checksum", "--diff", dir + "explain_a.json", dir + "explain_b.json", "--json"});
+    ASSERT_EQ(r.exitCode, 1) << r.err;
+    json const doc = json::parse(r.out);
+    EXPECT_EQ(doc["a"]["file"], dir + "explain_a.json");
+    EXPECT_EQ(doc["a"]["items"], 7);
+    EXPECT_EQ(doc["b"]["isUnique"], false);
+    EXPECT_EQ(doc["equal"], false);
+    EXPECT_EQ(doc["bytesEqual"], false);
+    EXPECT_EQ(doc["renamed"], false);
+    EXPECT_EQ(doc["counts"],
+              json::parse(R"({"changed": 3, "added": 0, "removed": 0, "moved": 1})"));
+    json const& changes = doc["changes"];
+    ASSERT_EQ(changes.size(), 6u) << changes.dump(2);
+    struct Want {
+        char const* kind;
+        json a;
+        json b;
+        char const* description;
+        json before;
+        json after;
+    };
+    Want const want[] = {
+        {"changed",
+         {4},
+         {5},
+         "RunTimeParameter{'Table'}.Value",
+         "array [0 1 4 9 16]",
+         "array [0 1 4 9 17]"},
+        {"changed", {5}, {6}, "RunTimeParameter{'Gains'}.Value", nullptr, nullptr},
+        {"changed", {6}, {7}, "ContentsChecksum", nullptr, nullptr},
+        {"changed", {6, 2}, {7, 2}, "StructuralChecksum", nullptr, nullptr},
+        {"changed", {6, 2, 1}, {7, 2, 1}, "CompiledDataType", "'double'", "'single'"},
+        {"moved", {7}, {1}, "BlkDescription", "'A first-order filter'", "'A first-order filter'"},
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(changes[i]["kind"], want[i].kind);
+        EXPECT_EQ(changes[i]["a"], want[i].a);
+        EXPECT_EQ(changes[i]["b"], want[i].b);
+        EXPECT_EQ(changes[i]["description"], want[i].description);
+        if (!want[i].before.is_null()) {
+            EXPECT_EQ(changes[i]["before"], want[i].before);
+            EXPECT_EQ(changes[i]["after"], want[i].after);
+        }
+    }
+    EXPECT_EQ(changes[0]["elements"],
+              json::parse(R"j([{"path": "(5)", "before": "16", "after": "17"}])j"));
+    EXPECT_EQ(changes[1]["elements"][0]["path"], "{2}.gains(2).k");
+    EXPECT_EQ(doc["parting"]["byte"], 0);
+    EXPECT_EQ(doc["parting"]["a"]["item"], 1);
+    EXPECT_EQ(doc["parting"]["b"]["description"], "BlkDescription");
+    // Equal models: exit 0, no changes, no parting.
+    PxuResult const same =
+        runPxu({"checksum", "--diff", dir + "explain_a.json", dir + "explain_a.json", "--json"});
+    ASSERT_EQ(same.exitCode, 0) << same.err;
+    json const equal = json::parse(same.out);
+    EXPECT_EQ(equal["equal"], true);
+    EXPECT_EQ(equal["changes"], json::array());
+    EXPECT_EQ(equal["parting"], nullptr);
+}
+
 // Changed, added, removed and moved lines are coloured when asked, and never into a pipe unless
 // asked (auto, the default, colours a terminal only); the text is the same either way.
 TEST(PxuChecksumModel, DiffColours) {
@@ -551,12 +618,15 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
         {{"checksum", "--diff", good.path}, 2, "--diff"},
         {{"checksum", "--diff", good.path, good.path, "--details"},
          2,
-         "--diff takes neither --details, --full-arrays nor --json"},
+         "--diff takes neither --details nor --full-arrays"},
         {{"checksum", "--model", good.path, "--double", "1"},
          2,
          "--model and --diff take no item options"},
         {{"checksum", "--model", good.path, "--color", "always"}, 2, "--color needs --diff"},
         {{"checksum", "--color", "always"}, 2, "--color needs --diff"},
+        {{"checksum", "--diff", good.path, good.path, "--json", "--color", "never"},
+         2,
+         "--diff --json takes no --color"},
         {{"checksum", "--diff", good.path, good.path, "--color", "blue"}, 2, "--color"},
         {{"checksum", "--descriptions", "--double", "1"},
          2,

@@ -79,22 +79,26 @@ std::string const kModelB = R"({"system": "s", "blocks": [{"id": "g"}], "items":
 TEST(PxuMemory, DiffTroubleIsExitCodeTwoWhereverMemoryRunsOut) {
     TempFile const a(kModelA);
     TempFile const b(kModelB);
-    Words const args = {"checksum", "--diff", a.path, b.path};
-    Capture whole;
-    ASSERT_EQ(runInProcess(args, whole), 1) << whole.err.text();
-    std::string const expected = whole.out.text();
-    std::size_t const runs = forEachAllocationFailure([&] {
-        Capture c;
-        int const code = runInProcess(args, c);
-        if (ut::fault::fired()) {
-            EXPECT_EQ(code, 2) << c.err.text() << c.out.text();
-            EXPECT_NE(c.err.text(), "");
-        } else {
-            EXPECT_EQ(code, 1) << c.err.text();
-            EXPECT_EQ(c.out.text(), expected);
-        }
-    });
-    EXPECT_GT(runs, 0u);
+    for (Words const& args : {Words{"checksum", "--diff", a.path, b.path},
+                              Words{"checksum", "--diff", a.path, b.path, "--json"}}) {
+        SCOPED_TRACE(describeRun(args, ""));
+        Capture whole;
+        ASSERT_EQ(runInProcess(args, whole), 1) << whole.err.text();
+        std::string const expected = whole.out.text();
+        std::size_t const runs = forEachAllocationFailure([&] {
+            Capture c;
+            int const code = runInProcess(args, c);
+            if (ut::fault::fired()) {
+                EXPECT_EQ(code, 2) << c.err.text() << c.out.text();
+                EXPECT_NE(c.err.text(), "");
+                EXPECT_EQ(c.out.text(), "");
+            } else {
+                EXPECT_EQ(code, 1) << c.err.text();
+                EXPECT_EQ(c.out.text(), expected);
+            }
+        });
+        EXPECT_GT(runs, 0u);
+    }
 }
 
 // Output is built whole before it is printed: wherever memory runs out, a run prints all of its

@@ -395,7 +395,8 @@ void setup(CLI::App& app) {
     app.add_flag("--json", opts->json,
                  "Print {\"checksum\":\"[...]\",\"words\":[...],\"md5\":\"<hex digest>\"} "
                  "(with --explain also \"items\": [{\"offset\",\"kind\",\"value\",\"size\","
-                 "\"hex\"}])");
+                 "\"hex\"}]; with --model, --diff, --descriptions or --blocker-types their own "
+                 "JSON documents, docs/MODEL_FORMAT.md)");
     app.add_flag("--explain", opts->explain,
                  "Before the checksum, print the byte stream item by item: offset, kind (class, "
                  "double, text, wtext, bytes, value), value, and the bytes in hex (the first 32)");

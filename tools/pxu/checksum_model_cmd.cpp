@@ -598,6 +598,40 @@ std::map<std::size_t, pxu_model::ItemView> viewsAt(pxu_model::ModelChecksum cons
     return out;
 }
 
+// The changes as a JSON list (docs/MODEL_FORMAT.md: the diff as JSON). Memory may run out
+// anywhere in here: each container is built in a JsonTree and filled in place.
+json changesJson(std::vector<Change> const& changes) {
+    static char const* const kKinds[] = {"changed", "removed", "added", "moved"};
+    JsonTree tree;
+    json& list = tree.root();
+    list = json::array();
+    for (Change const& c : changes) {
+        list.push_back(json::object());
+        json& j = list.back();
+        pxu_model::ItemView const& v = c.a != nullptr ? *c.a : *c.b;
+        j["kind"] = kKinds[c.kind];
+        j["a"] = c.pathA.empty() ? json(nullptr) : json(c.pathA);
+        j["b"] = c.pathB.empty() ? json(nullptr) : json(c.pathB);
+        j["description"] = v.description;
+        j["object"] = v.object;
+        j["before"] = c.a != nullptr ? json(viewValue(*c.a)) : json(nullptr);
+        j["after"] = c.b != nullptr ? json(viewValue(*c.b)) : json(nullptr);
+        if (!c.elements.shown.empty()) {
+            json& elements = j["elements"];
+            elements = json::array();
+            for (ElementChange const& e : c.elements.shown) {
+                elements.push_back(json::object());
+                json& x = elements.back();
+                x["path"] = e.path;
+                x["before"] = e.before;
+                x["after"] = e.after;
+            }
+            j["moreElements"] = c.elements.more;
+        }
+    }
+    return tree.take();
+}
+
 // "checksums differ" and why, in a few words: the unique flags first (a unique value equals no
 // other value, not even one of the same words), then the words.
 std::string verdict(pxChecksumInfoValue const& a, pxChecksumInfoValue const& b, bool equal) {
@@ -614,95 +648,186 @@ std::string verdict(pxChecksumInfoValue const& a, pxChecksumInfoValue const& b, 
     return "checksums differ";
 }
 
-// The diff text and whether the checksums are equal. Both models are built with item keys
-// only; the texts of the items that are shown are made afterwards from their own text.
-std::pair<std::string, bool> runDiff(ModelOptions const& o) {
+// The head of the JSON document of a diff (docs/MODEL_FORMAT.md): everything but "changes".
+json diffJson(Built const& a, Built const& b, std::string const& na, std::string const& nb,
+              std::size_t const (&counts)[4], pxu_model::Parting const& part,
+              pxu_model::ItemView const* partA, pxu_model::ItemView const* partB) {
+    pxChecksumInfoValue const& ca = *a.checksum.value;
+    pxChecksumInfoValue const& cb = *b.checksum.value;
+    JsonTree tree;
+    json& j = tree.root();
+    j = json::object();
+    auto side = [](json& s, std::string const& name, Built const& m) {
+        s = json::object();
+        s["file"] = name;
+        s["checksum"] = m.checksum.value->getValue().toString();
+        s["isUnique"] = m.checksum.value->isUnique();
+        s["items"] = m.checksum.keys.size();
+    };
+    side(j["a"], na, a);
+    side(j["b"], nb, b);
+    j["equal"] = ca.isEqualTo(&cb);
+    json& count = j["counts"];
+    count = json::object();
+    count["changed"] = counts[pxu_model::DiffEntry::kChanged];
+    count["added"] = counts[pxu_model::DiffEntry::kAdded];
+    count["removed"] = counts[pxu_model::DiffEntry::kRemoved];
+    count["moved"] = counts[pxu_model::DiffEntry::kMoved];
+    bool const sameWords = ca.getValue() == cb.getValue();
+    bool const any = counts[0] + counts[1] + counts[2] + counts[3] > 0;
+    j["bytesEqual"] = sameWords;
+    j["renamed"] = sameWords && any;
+    json& parting = j["parting"];
+    if (part.parts) {
+        parting = json::object();
+        parting["byte"] = part.byte;
+        parting["exact"] = part.exact;
+        auto at = [](json& s, std::size_t p, pxu_model::ItemView const* v) {
+            if (v == nullptr) {
+                s = nullptr; // the end of that stream
+                return;
+            }
+            s = json::object();
+            s["item"] = p + 1;
+            s["description"] = v->description;
+            s["object"] = v->object;
+        };
+        at(parting["a"], part.a, partA);
+        at(parting["b"], part.b, partB);
+    }
+    j["changes"] = json::array();
+    return tree.take();
+}
+
+// The items shown of a diff are made again from their text a batch of entries at a time, so
+// that a diff of millions of changed items keeps only a batch of views (and their arrays).
+constexpr std::size_t kViewBatch = 4096;
+
+// The diff output (text, or with --json one JSON document) and whether the checksums are equal.
+// Both models are built with item keys only; the texts of the items that are shown are made
+// afterwards from their own text. The output is built whole before anything is printed.
+std::pair<PieceText, bool> runDiff(ModelOptions const& o) {
     pxu_model::BuildOptions options = buildOptions(o);
     options.keys = true;
-    Built a;
-    Built b;
-    std::vector<pxu_model::DiffEntry> entries;
-    pxu_model::Parting part;
-    std::map<std::size_t, pxu_model::ItemView> va;
-    std::map<std::size_t, pxu_model::ItemView> vb;
     std::string const& na = o.diff[0];
     std::string const& nb = o.diff[1];
-    pxu_tool::OutputText out;
+    PieceText text;
     bool equal = false;
     try {
-        a = build(o.diff[0], options);
-        b = build(o.diff[1], options);
-        entries = pxu_model::diffItems(a.checksum.keys, b.checksum.keys);
+        Built const a = build(na, options);
+        Built const b = build(nb, options);
+        std::vector<pxu_model::DiffEntry> const entries =
+            pxu_model::diffItems(a.checksum.keys, b.checksum.keys);
         pxChecksumInfoValue const& ca = *a.checksum.value;
         pxChecksumInfoValue const& cb = *b.checksum.value;
+        std::size_t const itemsA = a.checksum.keys.size();
+        std::size_t const itemsB = b.checksum.keys.size();
         // Equal words are equal byte streams; the walk that finds where they part is made only
         // when they do.
+        pxu_model::Parting part;
         if (ca.getValue() != cb.getValue()) {
             part = pxu_model::firstParting(a, b);
         }
-        std::set<std::size_t> wantA;
-        std::set<std::size_t> wantB;
-        for (auto const& e : entries) {
-            if (e.kind != pxu_model::DiffEntry::kAdded) {
-                wantA.insert(e.a);
-            }
-            if (e.kind != pxu_model::DiffEntry::kRemoved) {
-                wantB.insert(e.b);
-            }
-        }
-        if (part.parts && part.a < a.checksum.keys.size()) {
-            wantA.insert(part.a);
-        }
-        if (part.parts && part.b < b.checksum.keys.size()) {
-            wantB.insert(part.b);
-        }
-        va = viewsAt(a, wantA);
-        vb = viewsAt(b, wantB);
-
-        std::size_t const itemsA = a.checksum.keys.size();
-        std::size_t const itemsB = b.checksum.keys.size();
+        std::map<std::size_t, pxu_model::ItemView> const partA =
+            part.parts && part.a < itemsA ? viewsAt(a, {part.a})
+                                          : std::map<std::size_t, pxu_model::ItemView>();
+        std::map<std::size_t, pxu_model::ItemView> const partB =
+            part.parts && part.b < itemsB ? viewsAt(b, {part.b})
+                                          : std::map<std::size_t, pxu_model::ItemView>();
         equal = ca.isEqualTo(&cb);
-        out << na << ": " << ca.getValue().toString() << (ca.isUnique() ? " unique" : "") << '\n';
-        out << nb << ": " << cb.getValue().toString() << (cb.isUnique() ? " unique" : "") << '\n';
         std::size_t counts[4] = {0, 0, 0, 0};
         for (auto const& e : entries) {
             ++counts[e.kind];
         }
-        out << verdict(ca, cb, equal) << ": " << counts[0] << " changed, " << counts[2]
-            << " added, " << counts[1] << " removed, " << counts[3] << " moved (" << itemsA
-            << " and " << itemsB << " items)\n";
-        if (ca.isUnique() != cb.isUnique()) {
-            out << "unique: " << (ca.isUnique() ? na : nb) << " is unique and "
-                << (ca.isUnique() ? nb : na)
-                << " is not (a blocker of level 0 or 1 makes a checksum unique; the blocker "
-                   "items that differ are listed below)\n";
+
+        JsonTree document;
+        if (o.json) {
+            document.root() = diffJson(a, b, na, nb, counts, part,
+                                       partA.empty() ? nullptr : &partA.begin()->second,
+                                       partB.empty() ? nullptr : &partB.begin()->second);
+        } else {
+            OutputText head;
+            head << na << ": " << ca.getValue().toString() << (ca.isUnique() ? " unique" : "")
+                 << '\n';
+            head << nb << ": " << cb.getValue().toString() << (cb.isUnique() ? " unique" : "")
+                 << '\n';
+            head << verdict(ca, cb, equal) << ": " << counts[0] << " changed, " << counts[2]
+                 << " added, " << counts[1] << " removed, " << counts[3] << " moved (" << itemsA
+                 << " and " << itemsB << " items)\n";
+            if (ca.isUnique() != cb.isUnique()) {
+                head << "unique: " << (ca.isUnique() ? na : nb) << " is unique and "
+                     << (ca.isUnique() ? nb : na)
+                     << " is not (a blocker of level 0 or 1 makes a checksum unique; the blocker "
+                        "items that differ are listed below)\n";
+            }
+            text.append(head.str());
         }
-        ViewAt const viewA = [&](std::size_t i) -> pxu_model::ItemView const& { return va.at(i); };
-        ViewAt const viewB = [&](std::size_t i) -> pxu_model::ItemView const& { return vb.at(i); };
-        std::vector<Change> changes;
-        collectChanges(entries, viewA, viewB, {}, {}, changes);
-        writeChanges(out, changes, na, nb, colorsFor(o.color));
-        if (ca.getValue() == cb.getValue()) {
-            out << (entries.empty() ? "the byte streams are equal item by item\n"
-                                    : "the byte streams are equal: the items that differ were "
-                                      "renamed (other descriptions or objects, the same bytes)\n");
-        } else if (part.parts) {
-            auto side = [&](std::string const& name, std::size_t at, std::size_t items,
-                            std::map<std::size_t, pxu_model::ItemView> const& views) {
-                return at < items
-                           ? name + " item " + std::to_string(at + 1) + " " + itemName(views.at(at))
-                           : "the end of " + name;
+        DiffColors const colors = colorsFor(o.color);
+        for (std::size_t start = 0; start < entries.size(); start += kViewBatch) {
+            std::vector<pxu_model::DiffEntry> const batch(
+                entries.begin() + static_cast<long>(start),
+                entries.begin() + static_cast<long>(std::min(entries.size(), start + kViewBatch)));
+            std::set<std::size_t> wantA;
+            std::set<std::size_t> wantB;
+            for (auto const& e : batch) {
+                if (e.kind != pxu_model::DiffEntry::kAdded) {
+                    wantA.insert(e.a);
+                }
+                if (e.kind != pxu_model::DiffEntry::kRemoved) {
+                    wantB.insert(e.b);
+                }
+            }
+            std::map<std::size_t, pxu_model::ItemView> const va = viewsAt(a, wantA);
+            std::map<std::size_t, pxu_model::ItemView> const vb = viewsAt(b, wantB);
+            ViewAt const viewA = [&](std::size_t i) -> pxu_model::ItemView const& {
+                return va.at(i);
             };
-            out << "the byte streams part at byte " << part.byte << (part.exact ? "" : " or later")
-                << ": " << side(na, part.a, itemsA, va) << " / " << side(nb, part.b, itemsB, vb)
-                << '\n';
+            ViewAt const viewB = [&](std::size_t i) -> pxu_model::ItemView const& {
+                return vb.at(i);
+            };
+            std::vector<Change> changes;
+            collectChanges(batch, viewA, viewB, {}, {}, changes);
+            if (o.json) {
+                json& list = document.root()["changes"];
+                JsonTree batchJson; // freed without allocating, as every tree here
+                batchJson.root() = changesJson(changes);
+                for (json& c : batchJson.root()) {
+                    list.push_back(nullptr);
+                    list.back() = std::move(c);
+                }
+            } else {
+                OutputText lines;
+                writeChanges(lines, changes, na, nb, colors);
+                text.append(lines.str());
+            }
         }
+        if (o.json) {
+            text.append(document.root().dump());
+            text.append("\n");
+            return {std::move(text), equal};
+        }
+        OutputText tail;
+        if (ca.getValue() == cb.getValue()) {
+            tail << (entries.empty() ? "the byte streams are equal item by item\n"
+                                     : "the byte streams are equal: the items that differ were "
+                                       "renamed (other descriptions or objects, the same bytes)\n");
+        } else if (part.parts) {
+            auto side = [&](std::string const& name, std::size_t at,
+                            std::map<std::size_t, pxu_model::ItemView> const& views) {
+                return views.empty() ? "the end of " + name
+                                     : name + " item " + std::to_string(at + 1) + " " +
+                                           itemName(views.begin()->second);
+            };
+            tail << "the byte streams part at byte " << part.byte << (part.exact ? "" : " or later")
+                 << ": " << side(na, part.a, partA) << " / " << side(nb, part.b, partB) << '\n';
+        }
+        text.append(tail.str());
     } catch (pxu_model::ModelError const& e) {
         throw UsageError(e.what());
     } catch (fl::except::IException const& e) {
         throw UsageError(e.what());
     }
-    return {out.str(), equal};
+    return {std::move(text), equal};
 }
 
 } // namespace
@@ -789,11 +914,14 @@ bool runModelCommand(ModelOptions const& options) {
         throw UsageError("--color needs --diff");
     }
     if (!options.diff.empty()) {
-        if (options.details || options.json || options.fullArrays) {
-            throw UsageError("--diff takes neither --details, --full-arrays nor --json");
+        if (options.details || options.fullArrays) {
+            throw UsageError("--diff takes neither --details nor --full-arrays");
+        }
+        if (options.json && !options.color.empty()) {
+            throw UsageError("--diff --json takes no --color");
         }
         auto const [text, equal] = runDiff(options);
-        std::cout << text;
+        text.writeTo(std::cout);
         if (!equal) {
             throw ExitStatus{1};
         }
