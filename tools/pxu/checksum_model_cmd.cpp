@@ -8,6 +8,7 @@
 
 #include "px_utility/model/model_diff.hpp"
 #include "px_utility/model/model_file.hpp"
+#include "px_utility/model/number_text.hpp"
 
 #include "fl/except.hpp"
 #include "pxsv/conversion.hpp"
@@ -123,7 +124,7 @@ std::string valueText(checksumItem const& item) {
     case checksumItem::kNoValue:
         return "";
     case checksumItem::kDouble:
-        return doubleText(item.doubleValue());
+        return pxu_model::doubleText(item.doubleValue());
     case checksumItem::kText:
     case checksumItem::kBytesText:
         return item.textValue();
@@ -194,7 +195,7 @@ json toJson(vxArray const* a, int depth = 0) {
         if (std::isfinite(d)) {
             return d;
         }
-        return doubleText(d);
+        return pxu_model::doubleText(d);
     };
     switch (id) {
     case vxCharClass:

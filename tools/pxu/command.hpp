@@ -128,9 +128,8 @@ CLI::Option* addWholeNumberOption(CLI::App& app, std::string const& name, int& t
 // output stays linear in the tree's size however deep it is.
 inline constexpr std::size_t kIndentedDepth = 50;
 std::string depthIndent(std::size_t depth);
-// The shortest decimal text that reads back as exactly value ("0.1", "1500", "-0"); "inf",
-// "-inf" and "nan" for the values that are not finite.
-std::string doubleText(double value);
+// A double is written as pxu_model::doubleText writes it (px_utility/model/number_text.hpp):
+// the one text the tool and the model's item views share.
 // UTF-8 to UTF-16 units and back, for wide-text commands; ill-formed input throws UsageError
 // (input text is checked before, so that is a fault of a text the tool made).
 std::wstring toWide(std::string const& utf8);

@@ -6,6 +6,8 @@
 #include "verbatim_args.hpp"
 #include "workspace_eval.hpp"
 
+#include "px_utility/model/number_text.hpp"
+
 #include "in/in_workspace.hpp"
 #include "vx/vx.hpp"
 
@@ -46,9 +48,9 @@ std::string numberText(vxArray const* a, std::size_t k) {
     void const* data = vxGetData(a);
     switch (vxGetClassID(a)) {
     case vxDoubleClass:
-        return pxu_tool::doubleText(static_cast<double const*>(data)[k]);
+        return pxu_model::doubleText(static_cast<double const*>(data)[k]);
     case vxSingleClass:
-        return pxu_tool::doubleText(static_cast<double>(static_cast<float const*>(data)[k]));
+        return pxu_model::doubleText(static_cast<double>(static_cast<float const*>(data)[k]));
     case vxInt8Class:
         return std::to_string(static_cast<std::int8_t const*>(data)[k]);
     case vxUint8Class:

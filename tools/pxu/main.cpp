@@ -290,32 +290,6 @@ std::string depthIndent(std::size_t depth) {
     return "<" + std::to_string(depth) + "> ";
 }
 
-std::string doubleText(double value) {
-    if (std::isnan(value)) {
-        return "nan";
-    }
-    if (std::isinf(value)) {
-        return value > 0 ? "inf" : "-inf";
-    }
-    // The fewest significant digits that read back exactly, then plain decimals unless the
-    // exponent is very large or very small.
-    char buffer[40];
-    int digits = 1;
-    for (; digits < 17; ++digits) {
-        std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, value);
-        if (std::strtod(buffer, nullptr) == value) {
-            break;
-        }
-    }
-    std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, value);
-    int const exponent = std::atoi(std::strchr(buffer, 'e') + 1);
-    if (exponent < -5 || exponent >= 17) {
-        return buffer;
-    }
-    std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, digits - 1 - exponent), value);
-    return buffer;
-}
-
 std::wstring toWide(std::string const& utf8) {
     try {
         return ConvertStdStringToUString(utf8, false).str();
