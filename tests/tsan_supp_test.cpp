@@ -27,15 +27,25 @@ boost::regex const& pattern() {
 
 constexpr int kMatches = 2000;
 
+// The matched texts are held in vectors: the library instantiates the matcher for pointers and
+// string iterators itself, uninstrumented, so matching through those would show ThreadSanitizer
+// nothing at all. Over a vector's iterators the matcher is compiled here, instrumented.
+using Text = std::vector<char>;
+using TextMatch = boost::match_results<Text::const_iterator>;
+
+Text textOf(std::string const& s) {
+    return Text(s.begin(), s.end());
+}
+
 // Threads that match texts of their own: only the blocks pass between them.
 TEST(TsanSuppressionsRuns, DISABLED_HandOver) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([] {
-            std::string const text = "[0.5, 0.25]";
-            boost::cmatch match;
+            Text const text = textOf("[0.5, 0.25]");
+            TextMatch match;
             for (int i = 0; i < kMatches; ++i) {
-                EXPECT_TRUE(boost::regex_match(text.c_str(), match, pattern()));
+                EXPECT_TRUE(boost::regex_match(text.begin(), text.end(), match, pattern()));
             }
         });
     }
@@ -46,12 +56,12 @@ TEST(TsanSuppressionsRuns, DISABLED_HandOver) {
 
 // One thread changes a digit of the text another thread is matching, without synchronisation.
 TEST(TsanSuppressionsRuns, DISABLED_RaceOnTheText) {
-    std::string text = "[0.5, 0.25]";
+    Text text = textOf("[0.5, 0.25]");
     (void)pattern();
-    char const* const begin = text.data();
-    char const* const end = begin + text.size();
+    Text::const_iterator const begin = text.cbegin();
+    Text::const_iterator const end = text.cend();
     std::thread matcher([&] {
-        boost::cmatch match;
+        TextMatch match;
         for (int i = 0; i < kMatches; ++i) {
             (void)boost::regex_match(begin, end, match, pattern());
         }

@@ -1,4 +1,5 @@
-// kcos arrays: the element table behind an opaque host array and the om* functions.
+// kcos arrays: the element table behind an opaque host array, the om* functions and what a
+// class reads from its arrays.
 #include "kcos/kcos_array.hpp"
 
 #include "kcos/kcos_internal.hpp"
@@ -165,6 +166,13 @@ std::vector<COSInterfacePtr> detail::arrayToObjects(vxArray const* a) {
         objects.emplace_back(t.at(i));
     }
     return objects;
+}
+
+// The member name of an enumeration array's slot: a class reading one of its kcos arrays.
+char const* COSClass::getEnumerationElementName(vxArray const* a, std::size_t j) const {
+    COSInterfacePtr const element = omGetArrayElement(a, j);
+    char const* name = memberName(element.get());
+    return name == nullptr ? "" : name;
 }
 
 } // namespace kcos

@@ -1,8 +1,7 @@
-// kcos classes: the class registry, property information, instances and their dispatcher
-// functions (constructors and methods).
+// kcos classes: the class registry, property information and instances (the dispatcher
+// functions a definition registers are in kcos_dispatch.cpp).
 #include "kcos/kcos_class.hpp"
 
-#include "kcos/kcos_array.hpp"
 #include "kcos/kcos_internal.hpp"
 #include "pxsv/message_id.hpp"
 
@@ -65,8 +64,6 @@ private:
         }
         return slot.get();
     }
-    static void registerConstructor(COSClass const& cls);
-    static void registerMethod(COSNameID name);
 
     mutable std::mutex lock_;
     std::map<void const*, COSClass const*> classes_;
@@ -133,7 +130,7 @@ COSClass const& ClassRegistry::define(COSClassSpec const& spec) {
     }
     detail::registerClassType(*cls);
     if (!name.empty()) {
-        registerConstructor(*cls);
+        detail::registerConstructor(*cls);
     }
     for (auto const& m : cls->methods_) {
         bool added = false;
@@ -142,67 +139,10 @@ COSClass const& ClassRegistry::define(COSClassSpec const& spec) {
             added = methodNames_.insert(m.first.identity()).second;
         }
         if (added) {
-            registerMethod(m.first);
+            detail::registerMethod(m.first);
         }
     }
     return *cls;
-}
-
-void ClassRegistry::registerConstructor(COSClass const& cls) {
-    COSClass const* c = &cls;
-    Kdispatcher::getDispatcher().registerFunction(
-        cls.getName().str(), [c](int, vxArray* plhs[], int nrhs, vxArray const* const prhs[]) {
-            COSInterfacePtr object;
-            if (c->isEnumeration()) {
-                if (nrhs > 1) {
-                    throwError(korva::kcos::BadConstructorArguments(c->getName().str()));
-                }
-                std::size_t k = 0;
-                if (nrhs == 1) {
-                    std::string const member = vxArrayToStdString(prhs[0]);
-                    while (k < c->memberCount() && member != c->memberNameAt(k)) {
-                        ++k;
-                    }
-                    if (k == c->memberCount()) {
-                        throwError(korva::kcos::NoSuchMember(member, c->getName().str()));
-                    }
-                }
-                object = c->member(k);
-            } else {
-                if (nrhs % 2 != 0) {
-                    throwError(korva::kcos::BadConstructorArguments(c->getName().str()));
-                }
-                object = COSObject::create(*c);
-                for (int i = 0; i < nrhs; i += 2) {
-                    if (vxGetClassID(prhs[i]) != vxCharClass) {
-                        throwError(korva::kcos::BadConstructorArguments(c->getName().str()));
-                    }
-                    std::string const name = vxArrayToStdString(prhs[i]);
-                    COSPropInfo const* prop = cosiToProp(object->findMember(COSNameID(name)).get());
-                    if (prop == nullptr) {
-                        throwError(korva::kcos::NoSuchProperty(name, c->getName().str()));
-                    }
-                    COSConversion const& conversion = detail::conversionFromAny(*prop);
-                    prop->setValue(object.get(), conversion.toValue(prhs[i + 1]));
-                }
-            }
-            vxArray* a = omCreateKCOSMatrix(1, 1, c->getName());
-            plhs[0] = a; // the dispatcher destroys it if the next step throws
-            omSetArrayElement(a, 0, object);
-        });
-}
-
-void ClassRegistry::registerMethod(COSNameID name) {
-    Kdispatcher::getDispatcher().registerFunction(
-        name.str(), [name](int nlhs, vxArray* plhs[], int nrhs, vxArray const* const prhs[]) {
-            COSClass const* cls = nrhs > 0 ? omGetKCOSClass(prhs[0]) : nullptr;
-            kdFunction const* method = cls == nullptr ? nullptr : cls->findMethod(name);
-            if (method == nullptr) {
-                throwError(korva::kcos::NoSuchMethod(name.str(), nrhs > 0 ? vxGetClassName(prhs[0])
-                                                                          : "(none)"));
-            }
-            (*method)(nlhs, plhs, nrhs, prhs);
-        });
 }
 
 COSClass const& defineClass(COSClassSpec const& spec) {
@@ -266,12 +206,6 @@ char const* COSClass::memberName(COSInterface const* m) const noexcept {
         }
     }
     return nullptr;
-}
-
-char const* COSClass::getEnumerationElementName(vxArray const* a, std::size_t j) const {
-    COSInterfacePtr const element = omGetArrayElement(a, j);
-    char const* name = memberName(element.get());
-    return name == nullptr ? "" : name;
 }
 
 kdFunction const* COSClass::findMethod(COSNameID name) const noexcept {

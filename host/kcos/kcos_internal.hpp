@@ -1,4 +1,5 @@
-// kcos internals: the live counters and the host error helper shared by the kcos sources.
+// kcos internals: the live counters, the host error helper and the registrations shared by the
+// kcos sources.
 #pragma once
 
 #include "kcos/kcos_class.hpp"
@@ -29,5 +30,14 @@ COSConversion const& conversionFromAny(COSPropInfo const& prop);
 
 // Registers the class type cls with its conversion from "any" (defineClass calls it).
 void registerClassType(COSClass const& cls);
+
+// Registers the constructor of the named class cls in the dispatcher under the class name: it
+// makes an object (an enumeration member by name, or a new object with name-value property
+// pairs) and returns it in a new 1-by-1 kcos array (defineClass calls it).
+void registerConstructor(COSClass const& cls);
+// Registers the method name in the dispatcher: it runs the method of that name that the class
+// of its first argument (a kcos array) finds; the host error korva:kcos:NoSuchMethod when none
+// (defineClass calls it once per name).
+void registerMethod(COSNameID name);
 
 } // namespace kcos::detail

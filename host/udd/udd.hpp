@@ -51,6 +51,7 @@
 #include "udd/udd_convert.hpp"
 #include "udd/udd_counters.hpp"
 #include "udd/udd_exception.hpp"
+#include "udd/udd_held_object.hpp"
 #include "udd/udd_object.hpp"
 #include "udd/udd_propinfo.hpp"
 #include "udd/udd_types.hpp"

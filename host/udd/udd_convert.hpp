@@ -1,11 +1,10 @@
-/// udd conversions: property values to and from host arrays; objects held by opaque arrays.
+/// udd conversions: property values to and from host arrays.
 /// @file
 #pragma once
 
 #include "vx/vx_array.hpp"
 
 class UDDataType;
-class UDInterface;
 
 /// value (a value of type, see udd_types.hpp) as a new host array the caller owns (destroy it
 /// with vxDestroyArray). An object becomes a 1-by-1 opaque array (class 17) holding a counted
@@ -16,9 +15,3 @@ vxArray* uddtConvertToKorva(UDDataType* type, void const* value);
 /// holds no value of the type, a null array or a null type throws a new Exception;
 /// std::bad_alloc when memory is exhausted.
 void* uddtConvertFromKorva(UDDataType* type, vxArray const* a);
-
-namespace udd {
-/// The object an opaque array holds: its own interface (never delete it; valid while the array
-/// lives), or null when a is not an opaque array holding an object.
-UDInterface* objectOfArray(vxArray const* a) noexcept;
-} // namespace udd

@@ -3,6 +3,7 @@
 
 #include "udd/udd_convert.hpp"
 #include "udd/udd_exception.hpp"
+#include "udd/udd_held_object.hpp"
 #include "udd/udd_internal.hpp"
 #include "udd/udd_object.hpp"
 #include "udd/udd_vector.hpp"
@@ -290,6 +291,13 @@ void* UDInterfaceType::copyValue(void const* value) const {
 
 void UDInterfaceType::freeValue(void* value) const noexcept {
     delete static_cast<UDInterface*>(value);
+}
+
+vxArray* UDInterfaceType::toKorva(void const* value) const {
+    if (value == nullptr) {
+        return vxCreateDoubleMatrix(0, 0, vxReal);
+    }
+    return udd::arrayHoldingObject(*static_cast<UDInterface const*>(value));
 }
 
 void* UDInterfaceType::fromKorva(vxArray const* a) const {

@@ -58,6 +58,12 @@ struct vxArrayEngine {
     enum class Elements { kShare, kEmpty };
 
     static bool isContainer(std::uint32_t classId) noexcept;
+    // Numeric: double, single and the integers.
+    static bool isNumericClass(std::uint32_t classId) noexcept;
+    // Numeric, logical or character: the classes whose elements are stored values.
+    static bool hasElementData(std::uint32_t classId) noexcept;
+    // Structures and objects: containers with named fields.
+    static bool isFieldClass(std::uint32_t classId) noexcept;
     static std::size_t elementSize(std::uint32_t classId) noexcept;
 
     // A new array; on a host call's local list when onList and a call runs.
@@ -92,6 +98,8 @@ struct vxArrayEngine {
     static int scopeOf(vxArray_tag const* r) noexcept { return r->scope_; }
     static std::size_t refsOf(vxArray_tag const* r) noexcept { return r->refs_; }
     static void addRef(vxArray_tag const* r) noexcept;
+    // The engine owns every record; const only marks what callers may change.
+    static vxArray_tag* mutableRecord(vxArray_tag const* r) noexcept;
     static std::size_t ndim(vxArray_tag const* r) noexcept { return r->ndim_; }
     static std::size_t const* dims(vxArray_tag const* r) noexcept { return r->dims_; }
     static void checkLayout() noexcept;

@@ -3,15 +3,6 @@
 
 #include "vx/vx_engine_internal.hpp"
 
-namespace vx::detail {
-
-vxHostCallFrame*& innermostFrame() noexcept {
-    thread_local vxHostCallFrame* innermost = nullptr;
-    return innermost;
-}
-
-} // namespace vx::detail
-
 void vxSetArrayScope(vxArray* a, int scope) {
     if (a == nullptr) {
         return;

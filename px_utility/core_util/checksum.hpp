@@ -176,7 +176,13 @@ private:
     friend PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec&, UDInterface*, PxUDDChecksumMode,
                                                     pxu::ChecksumObserver&);
 
-    /// The workers of one traversal; every one folds into this record with the given set.
+    /// Entries into one traversal at each of its steps, folding into this record with the
+    /// caller's visited set (shared across calls, so each object still folds once). The two
+    /// addToChecksum forms serve the public and the observed entry points. Nothing in the
+    /// library calls addKcosObjectToChecksum (a kcos array), addUDDObjToChecksumRecursive (a UDD
+    /// object under a given client) or addUDDPropToChecksumRecursive (one UDD property): they
+    /// are members of the accumulator's declared interface, kept so that the class keeps it, and
+    /// the tests reach them through pxChecksumRecPeer to check each step on its own.
     void addToChecksum(vxArray_tag const* array, pxu::ChecksumVisitedSet& visited);
     void addKcosObjectToChecksum(vxArray_tag const* array, pxu::ChecksumVisitedSet& visited);
     void addToChecksum(UDInterface* object, PxUDDChecksumMode mode,
@@ -194,3 +200,17 @@ PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec& rec, vxArray_tag const* 
                                          pxu::ChecksumObserver& observer);
 PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec& rec, UDInterface* object,
                                          PxUDDChecksumMode mode, pxu::ChecksumObserver& observer);
+/// As pxChecksumRec::addToChecksum for one double, narrow text, wide text, block of count bytes
+/// or checksum value, reporting the one item fed to observer (kDouble, kText, kWideText, kBytes
+/// with no role, kValue; size 0 where nothing is fed). The record's own members write the bytes,
+/// so the item reported and the digest agree. An observer that throws leaves the item fed.
+PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec& rec, double value,
+                                         pxu::ChecksumObserver& observer);
+PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec& rec, char const* text,
+                                         pxu::ChecksumObserver& observer);
+PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec& rec, wchar_t const* text,
+                                         pxu::ChecksumObserver& observer);
+PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec& rec, void const* bytes, std::size_t count,
+                                         pxu::ChecksumObserver& observer);
+PXU_EXPORT void pxuAddToChecksumObserved(pxChecksumRec& rec, pxChecksumValue const& value,
+                                         pxu::ChecksumObserver& observer);

@@ -193,16 +193,16 @@ public:
     void clear();
     void setPrintDetails(bool on) noexcept {
         printDetails_ = on;
-        details_ = on || saveDetails_;
+        detailsOn_ = on || saveDetails_;
     }
     bool getPrintDetails() const noexcept { return printDetails_; }
     void setSaveDetails(bool on) noexcept {
         saveDetails_ = on;
-        details_ = printDetails_ || on;
+        detailsOn_ = printDetails_ || on;
     }
     bool getSaveDetails() const noexcept { return saveDetails_; }
     /// Whether printing or saving is on.
-    bool hasDetails() const noexcept { return details_; }
+    bool hasDetails() const noexcept { return detailsOn_; }
     /// Copies the name (std::bad_alloc when memory is exhausted).
     void setSystemName(std::wstring const& name);
     std::wstring getSystemName() const { return systemName_; }
@@ -210,7 +210,7 @@ public:
     /// Whether a blocker of level 0 or 1 was added since construction or clear.
     bool isUnique() const noexcept { return unique_; }
     /// The saved items still in the record, oldest first, and the blocker identifiers.
-    pxChecksumItemList const& getDetailItems() const noexcept { return details_list_; }
+    pxChecksumItemList const& getDetailItems() const noexcept { return detailItems_; }
     std::vector<int> const& getReuseBlockerIds() const noexcept { return blockerIds_; }
     /// The digest, for bytes a caller feeds without describing them as an item.
     pxChecksumRec& checksumRec() noexcept { return accumulator_; }
@@ -301,7 +301,7 @@ private:
         if (descriptionSignature(id) != given) {
             refuseDescriptionArguments(id, given);
         }
-        if (details_) {
+        if (detailsOn_) {
             describe(object, id, args...);
             if (printDetails_) {
                 std::apply([this](auto... part) { this->_printValue(part...); }, parts);
@@ -368,7 +368,7 @@ private:
     void _saveValue(pxChecksumInfoValue const* value);
     void _saveValue(pxReuseBlockerType type, pxsvString const& text);
 
-    void handOffDetails(pxChecksumItemList& details) noexcept { details_list_.swap(details); }
+    void handOffDetails(pxChecksumItemList& details) noexcept { detailItems_.swap(details); }
     void handOffReuseBlockers(std::vector<int>& ids) noexcept { blockerIds_.swap(ids); }
 
     void addReuseBlocker(pxReuseBlockerType type, int identifier);
@@ -383,8 +383,8 @@ private:
     std::wstring systemName_;
     bool saveDetails_ = false;
     bool printDetails_ = false;
-    bool details_ = false;
-    pxChecksumItemList details_list_;
+    bool detailsOn_ = false; ///< printDetails_ || saveDetails_: the add helpers test one flag
+    pxChecksumItemList detailItems_;
     pxChecksumInfoContext const* context_;
 };
 

@@ -131,7 +131,7 @@ void pxChecksumInfoRec::clear() {
     blockerIds_.clear();
     saveDetails_ = false;
     printDetails_ = false;
-    details_ = false;
+    detailsOn_ = false;
 }
 
 void pxChecksumInfoRec::setSystemName(std::wstring const& name) {
@@ -157,11 +157,11 @@ void pxChecksumInfoRec::feedInfoValue(pxChecksumInfoValue const* value) {
 void pxChecksumInfoRec::appendItem(checksumItem::ObjectKind kind, void const* object,
                                    char const* description) {
     auto item = std::make_unique<checksumItem>(kind, object, description);
-    details_list_.push_back(std::move(item));
+    detailItems_.push_back(std::move(item));
 }
 
 checksumItem& pxChecksumInfoRec::lastItem() {
-    return *details_list_.back();
+    return *detailItems_.back();
 }
 
 void pxChecksumInfoRec::_saveDescriptionAndObject(char const* description, PXBlock const* block) {

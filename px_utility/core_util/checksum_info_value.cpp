@@ -21,7 +21,7 @@ pxChecksumInfoValue::pxChecksumInfoValue(pxChecksumInfoContext const* context) n
 
 pxChecksumInfoValue::pxChecksumInfoValue(pxChecksumInfoRec& record)
     : unique_(record.unique_), systemName_(record.systemName_), context_(record.context_) {
-    if (!record.blockerIds_.empty() || !record.details_list_.empty()) {
+    if (!record.blockerIds_.empty() || !record.detailItems_.empty()) {
         collected_ = std::make_unique<Collected>();
     }
     // Nothing below can fail, so the record is either left whole (the name copy or the side

@@ -15,7 +15,7 @@ enum class ChecksumItemKind {
     kDouble,   ///< a double: its 8-byte IEEE 754 image, low byte first
     kText,     ///< a narrow text without its terminator
     kWideText, ///< a wide text: its UTF-16 units, 2 bytes each, low byte first
-    kBytes,    ///< a host data block as it is stored
+    kBytes,    ///< a host data block as it is stored, or bytes fed as they are
     kValue,    ///< a checksum value: 16 bytes, words low byte first
 };
 
@@ -29,7 +29,7 @@ struct ChecksumItem {
     wchar_t const* wideText; ///< kWideText: size / 2 units
     void const* bytes;       ///< kBytes: size bytes; kValue: the four words
     char const* role;        ///< kBytes: "real data", "imaginary data", "row indices" or
-                             ///< "column starts"; null otherwise
+                             ///< "column starts" in an array; null otherwise (bytes fed alone)
 };
 
 /// Receives each item a traversal feeds, after the item reached the digest. Items that feed

@@ -183,6 +183,15 @@ void ChecksumFeeder::block(void const* bytes, std::size_t size, char const* role
     }
 }
 
+void ChecksumFeeder::value(pxChecksumValue const& value) {
+    rec_.addToChecksum(value);
+    if (observer_ != nullptr) {
+        ChecksumItem item = itemOf(ChecksumItemKind::kValue, sizeof value.word);
+        item.bytes = value.word;
+        observer_->onItem(item);
+    }
+}
+
 ChecksumWalk::KcosValueFrame::~KcosValueFrame() {
     vxDestroyArray(array_);
     if (value_ != nullptr) {
@@ -221,19 +230,19 @@ void ChecksumWalk::foldArray(vxArray const* array) {
     }
     std::size_t const base = stack_.size();
     enter(array);
-    runConverting(base);
+    runConvertingUddExceptions(base);
 }
 
 void ChecksumWalk::foldKcosArray(vxArray const* array) {
     std::size_t const base = stack_.size();
     enterKcosArray(array);
-    runConverting(base);
+    runConvertingUddExceptions(base);
 }
 
 void ChecksumWalk::foldKcosProperty(kcos::COSInterface* object, kcos::COSInterface* property) {
     std::size_t const base = stack_.size();
-    kcosProperty(object, property);
-    runConverting(base);
+    enterKcosProperty(object, property);
+    runConvertingUddExceptions(base);
 }
 
 void ChecksumWalk::foldUddObject(UDInterface* object, UDDatabaseClient* client,
@@ -243,14 +252,14 @@ void ChecksumWalk::foldUddObject(UDInterface* object, UDDatabaseClient* client,
         stack_.emplace_back(UddEntryFrame{});
     }
     enterUddObject(object, client, mode);
-    runConverting(base);
+    runConvertingUddExceptions(base);
 }
 
 void ChecksumWalk::foldUddProperty(UDInterface* object, UDDatabaseClient* client, UDPropInfo* info,
                                    PxUDDChecksumMode mode) {
     std::size_t const base = stack_.size();
-    uddProperty(object, client, info, mode);
-    runConverting(base);
+    enterUddProperty(object, client, info, mode);
+    runConvertingUddExceptions(base);
 }
 
 void ChecksumWalk::enterUddObject(UDInterface* object, UDDatabaseClient* client,
@@ -264,8 +273,8 @@ void ChecksumWalk::enterUddObject(UDInterface* object, UDDatabaseClient* client,
         UddObjectFrame{object, client, mode, UDBreadthOnlyIterator(container, false), false});
 }
 
-void ChecksumWalk::uddProperty(UDInterface* object, UDDatabaseClient* client, UDPropInfo* info,
-                               PxUDDChecksumMode mode) {
+void ChecksumWalk::enterUddProperty(UDInterface* object, UDDatabaseClient* client, UDPropInfo* info,
+                                    PxUDDChecksumMode mode) {
     if (info == nullptr) {
         return;
     }
@@ -339,7 +348,7 @@ void ChecksumWalk::uddProperty(UDInterface* object, UDDatabaseClient* client, UD
     enter(array);
 }
 
-void ChecksumWalk::runConverting(std::size_t base) {
+void ChecksumWalk::runConvertingUddExceptions(std::size_t base) {
     try {
         run(base);
     } catch (Exception* e) {
@@ -382,8 +391,8 @@ bool ChecksumWalk::stepKcosArray(KcosArrayFrame& frame) {
                 feed_.text(cls->getEnumerationElementName(array, j));
             }
         }
-        auto visitor = std::make_unique<KcosChecksumVisitor>(&feed_.record(), element, &visited_);
-        visitor->walk_ = this;
+        // The attaching constructor is the visitor's own, open to the walk alone.
+        std::unique_ptr<KcosChecksumVisitor> visitor(new KcosChecksumVisitor(element, *this));
         cls->visitProperties(*visitor);
         kcos::COSIterator instance(element.get());
         while (instance.hasMoreElements()) {
@@ -396,7 +405,7 @@ bool ChecksumWalk::stepKcosArray(KcosArrayFrame& frame) {
     return false;
 }
 
-void ChecksumWalk::kcosProperty(kcos::COSInterface* object, kcos::COSInterface* property) {
+void ChecksumWalk::enterKcosProperty(kcos::COSInterface* object, kcos::COSInterface* property) {
     kcos::COSPropInfo const* const info = kcos::cosiToProp(property);
     if (info == nullptr || info->isTransient() || info->isDependent() || info->isHidden() ||
         info->isConstant() || info->getGetAccess() == kcos::COSAccessNone) {
@@ -508,7 +517,7 @@ void ChecksumWalk::run(std::size_t base) {
                 continue;
             }
             // The visitor (and its queue) stays where it is while frames are pushed above.
-            kcosProperty(visitor.object_.get(), visitor.pending_[kobject->next++].get());
+            enterKcosProperty(visitor.object_.get(), visitor.pending_[kobject->next++].get());
         } else if (auto* udd = std::get_if<UddObjectFrame>(&top)) {
             if (udd->properties.hasMoreElements()) {
                 UDInterface* const node = udd->properties.nextElement();
@@ -516,7 +525,8 @@ void ChecksumWalk::run(std::size_t base) {
                 UDInterface* const object = udd->object;
                 UDDatabaseClient* const client = udd->client;
                 PxUDDChecksumMode const mode = udd->mode;
-                uddProperty(object, client, dynamic_cast<UDPropInfo*>(node->getObject()), mode);
+                enterUddProperty(object, client, dynamic_cast<UDPropInfo*>(node->getObject()),
+                                 mode);
             } else if (!udd->instancePhase) {
                 udd->instancePhase = true;
                 udd->properties =
@@ -593,4 +603,28 @@ void pxuAddToChecksumObserved(pxChecksumRec& rec, vxArray_tag const* array,
                               pxu::ChecksumObserver& observer) {
     pxu::ChecksumVisitedSet visited(&observer);
     rec.addToChecksum(array, visited);
+}
+
+void pxuAddToChecksumObserved(pxChecksumRec& rec, double value, pxu::ChecksumObserver& observer) {
+    pxu::detail::ChecksumFeeder(rec, &observer).number(value);
+}
+
+void pxuAddToChecksumObserved(pxChecksumRec& rec, char const* text,
+                              pxu::ChecksumObserver& observer) {
+    pxu::detail::ChecksumFeeder(rec, &observer).text(text);
+}
+
+void pxuAddToChecksumObserved(pxChecksumRec& rec, wchar_t const* text,
+                              pxu::ChecksumObserver& observer) {
+    pxu::detail::ChecksumFeeder(rec, &observer).wideText(text);
+}
+
+void pxuAddToChecksumObserved(pxChecksumRec& rec, void const* bytes, std::size_t count,
+                              pxu::ChecksumObserver& observer) {
+    pxu::detail::ChecksumFeeder(rec, &observer).block(bytes, count, nullptr);
+}
+
+void pxuAddToChecksumObserved(pxChecksumRec& rec, pxChecksumValue const& value,
+                              pxu::ChecksumObserver& observer) {
+    pxu::detail::ChecksumFeeder(rec, &observer).value(value);
 }

@@ -50,6 +50,7 @@ public:
     void text(char const* text);
     void wideText(wchar_t const* text);
     void block(void const* bytes, std::size_t size, char const* role);
+    void value(pxChecksumValue const& value);
 
     pxChecksumRec& record() const noexcept { return rec_; }
 
@@ -186,19 +187,20 @@ private:
     void enterKcosArray(vxArray const* a);
     // Decides on the next element of a kcos array frame; true when it opened a frame.
     bool stepKcosArray(KcosArrayFrame& frame);
-    // Folds one kcos property: may open a value frame (and frames above it).
-    void kcosProperty(kcos::COSInterface* object, kcos::COSInterface* property);
+    // Feeds one kcos property's name and type (when it takes part) and enters its value: may open a
+    // value frame (and frames above it).
+    void enterKcosProperty(kcos::COSInterface* object, kcos::COSInterface* property);
     // Opens a frame for the properties of a UDD object not visited yet (null: nothing).
     void enterUddObject(UDInterface* object, UDDatabaseClient* client, PxUDDChecksumMode mode);
-    // Folds one UDD property: may open a value frame (and frames above it).
-    void uddProperty(UDInterface* object, UDDatabaseClient* client, UDPropInfo* info,
-                     PxUDDChecksumMode mode);
-    // run(base), turning UDD exceptions into the host exception when a UDD entry frame is open.
-    void runConverting(std::size_t base);
+    // Feeds one UDD property's name and type (when it takes part) and enters its value: may open a
+    // value frame (and frames above it).
+    void enterUddProperty(UDInterface* object, UDDatabaseClient* client, UDPropInfo* info,
+                          PxUDDChecksumMode mode);
+    // run(base), turning a UDD exception (Exception*) into the host exception when a UDD entry
+    // frame is open; any other failure passes unchanged.
+    void runConvertingUddExceptions(std::size_t base);
     void run(std::size_t base);
     void popTo(std::size_t size) noexcept;
-
-    friend class pxu::KcosChecksumVisitor;
 
     ChecksumFeeder feed_;
     ChecksumVisitedSet& visited_;

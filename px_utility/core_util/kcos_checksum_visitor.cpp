@@ -9,7 +9,11 @@ namespace pxu {
 
 KcosChecksumVisitor::KcosChecksumVisitor(pxChecksumRec* rec, kcos::COSInterfacePtr object,
                                          ChecksumVisitedSet* visited) noexcept
-    : rec_(rec), object_(std::move(object)), visited_(visited) {}
+    : rec_(rec), object_(std::move(object)), visited_(visited), walk_(nullptr) {}
+
+KcosChecksumVisitor::KcosChecksumVisitor(kcos::COSInterfacePtr object,
+                                         detail::ChecksumWalk& walk) noexcept
+    : rec_(nullptr), object_(std::move(object)), visited_(nullptr), walk_(&walk) {}
 
 KcosChecksumVisitor::~KcosChecksumVisitor() = default;
 

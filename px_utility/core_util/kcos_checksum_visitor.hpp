@@ -42,11 +42,14 @@ public:
 private:
     friend class detail::ChecksumWalk;
 
+    /// Attached to walk (the traversal's own visitors): visit queues each property for walk.
+    KcosChecksumVisitor(kcos::COSInterfacePtr object, detail::ChecksumWalk& walk) noexcept;
+
     pxChecksumRec* rec_;
     kcos::COSInterfacePtr object_;
     ChecksumVisitedSet* visited_;
-    /// Attached: the traversal that folds the queued properties.
-    detail::ChecksumWalk* walk_ = nullptr;
+    /// Attached: the traversal that folds the queued properties; null standing alone.
+    detail::ChecksumWalk* walk_;
     std::vector<kcos::COSInterfacePtr> pending_;
 };
 

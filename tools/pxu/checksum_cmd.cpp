@@ -228,18 +228,14 @@ private:
     nlohmann::json items_ = nlohmann::json::array();
 };
 
-// Reports an item the command fed itself to the explainer, if any.
-void report(Explainer* explainer, pxu::ChecksumItem item) {
+// Folds one item (the arguments of an addToChecksum member) into rec, reported to the
+// explainer when there is one.
+template <class... Args> void fold(pxChecksumRec& rec, Explainer* explainer, Args const&... args) {
     if (explainer != nullptr) {
-        explainer->onItem(item);
+        pxuAddToChecksumObserved(rec, args..., *explainer);
+    } else {
+        rec.addToChecksum(args...);
     }
-}
-
-pxu::ChecksumItem itemOf(pxu::ChecksumItemKind kind, std::size_t size) {
-    pxu::ChecksumItem item{};
-    item.kind = kind;
-    item.size = size;
-    return item;
 }
 
 // Evaluates the item's expression in a fresh workspace and folds its value.
@@ -254,26 +250,15 @@ void feedArray(pxChecksumRec& rec, Item const& item, Explainer* explainer) {
     if (results.arrays[0] == nullptr) {
         badItem(item, "the expression '" + pxu_tool::excerpt(item.arg) + "' gives no value");
     }
-    if (explainer != nullptr) {
-        pxuAddToChecksumObserved(rec, results.arrays[0], *explainer);
-    } else {
-        rec.addToChecksum(results.arrays[0]);
-    }
+    fold(rec, explainer, static_cast<vxArray const*>(results.arrays[0]));
 }
 
 void feed(pxChecksumRec& rec, Item const& item, Explainer* explainer) {
     if (item.kind == "double") {
-        double const value = parseDouble(item);
-        rec.addToChecksum(value);
-        pxu::ChecksumItem fed = itemOf(pxu::ChecksumItemKind::kDouble, 8);
-        fed.number = value;
-        report(explainer, fed);
+        fold(rec, explainer, parseDouble(item));
     } else if (item.kind == "text") {
         // Texts hold no NUL: the tool's input check refuses it (command.hpp).
-        rec.addToChecksum(item.arg.c_str());
-        pxu::ChecksumItem fed = itemOf(pxu::ChecksumItemKind::kText, item.arg.size());
-        fed.text = item.arg.c_str();
-        report(explainer, fed);
+        fold(rec, explainer, item.arg.c_str());
     } else if (item.kind == "wtext") {
         std::wstring wide;
         try {
@@ -281,22 +266,12 @@ void feed(pxChecksumRec& rec, Item const& item, Explainer* explainer) {
         } catch (pxu_tool::UsageError const& e) {
             badItem(item, e.what());
         }
-        rec.addToChecksum(wide.c_str());
-        pxu::ChecksumItem fed = itemOf(pxu::ChecksumItemKind::kWideText, 2 * wide.size());
-        fed.wideText = wide.c_str();
-        report(explainer, fed);
+        fold(rec, explainer, wide.c_str());
     } else if (item.kind == "bytes") {
         std::vector<unsigned char> const bytes = parseHexBytes(item);
-        rec.addToChecksum(bytes.data(), bytes.size());
-        pxu::ChecksumItem fed = itemOf(pxu::ChecksumItemKind::kBytes, bytes.size());
-        fed.bytes = bytes.data();
-        report(explainer, fed);
+        fold(rec, explainer, static_cast<void const*>(bytes.data()), bytes.size());
     } else if (item.kind == "value") {
-        pxChecksumValue const value = parseValue(item);
-        rec.addToChecksum(value);
-        pxu::ChecksumItem fed = itemOf(pxu::ChecksumItemKind::kValue, 16);
-        fed.bytes = value.word;
-        report(explainer, fed);
+        fold(rec, explainer, parseValue(item));
     } else if (item.kind == "array") {
         feedArray(rec, item, explainer);
     } else {
