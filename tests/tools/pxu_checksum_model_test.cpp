@@ -125,6 +125,11 @@ TEST(PxuChecksumModel, DiffExplainsTheItemsThatDiffer) {
                          fb.path + " item 4: 'CompiledSourceSampleTime' of diagram c: 0.1\n" +
                          "the byte streams part at item 1: 'EvaluatedValueForParam:K' of block g "
                          "/ 'EvaluatedValueForParam:K' of block g\n");
+    // Each count by its kind: the other way round the added item is removed.
+    PxuResult const back = runPxu({"checksum", "--diff", fb.path, fa.path});
+    EXPECT_NE(back.out.find("checksums differ: 1 changed, 0 added, 1 removed (4 and 3 items)\n"),
+              std::string::npos)
+        << back.out;
     PxuResult const same = runPxu({"checksum", "--diff", fa.path, fa.path});
     EXPECT_EQ(same.exitCode, 0) << same.err;
     EXPECT_NE(same.out.find("checksums are equal: 0 changed, 0 added, 0 removed"),

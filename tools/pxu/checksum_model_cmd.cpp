@@ -312,12 +312,14 @@ std::pair<std::string, bool> runDiff(ModelOptions const& o) {
     pxu_tool::OutputText out;
     out << na << ": " << ca.getValue().toString() << (ca.isUnique() ? " unique" : "") << '\n';
     out << nb << ": " << cb.getValue().toString() << (cb.isUnique() ? " unique" : "") << '\n';
-    std::size_t counts[3] = {0, 0, 0};
-    for (auto const& e : entries) {
-        ++counts[e.kind];
-    }
-    out << (equal ? "checksums are equal" : "checksums differ") << ": " << counts[0] << " changed, "
-        << counts[2] << " added, " << counts[1] << " removed (" << itemsA << " and " << itemsB
+    auto const count = [&entries](pxu_model::DiffEntry::Kind kind) {
+        return std::count_if(entries.begin(), entries.end(),
+                             [kind](pxu_model::DiffEntry const& e) { return e.kind == kind; });
+    };
+    out << (equal ? "checksums are equal" : "checksums differ") << ": "
+        << count(pxu_model::DiffEntry::kChanged) << " changed, "
+        << count(pxu_model::DiffEntry::kAdded) << " added, "
+        << count(pxu_model::DiffEntry::kRemoved) << " removed (" << itemsA << " and " << itemsB
         << " items)\n";
     for (auto const& e : entries) {
         switch (e.kind) {
@@ -333,7 +335,7 @@ std::pair<std::string, bool> runDiff(ModelOptions const& o) {
             break;
         }
     }
-    if (part == static_cast<std::size_t>(-1)) {
+    if (part == pxu_model::npos) {
         out << "the byte streams are equal item by item\n";
     } else {
         out << "the byte streams part at item " << part + 1 << ": ";
