@@ -229,6 +229,21 @@ void BM_ModelChecksum(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelChecksum)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// Building a generated model with the item keys a diff matches by, against building it
+// without: what keying adds to each of the two builds of a diff.
+void BM_ModelKeyed(benchmark::State& state) {
+    std::size_t const n = static_cast<std::size_t>(state.range(0));
+    std::string const text = generatedModel(n, 0);
+    pxu_model::BuildOptions keys;
+    keys.keys = true;
+    pxu::bench::timePerUnit(
+        state, static_cast<double>(n),
+        [&] { benchmark::DoNotOptimize(pxu_model::checksumModel(text, "a.json", keys)); },
+        [&] { benchmark::DoNotOptimize(buildText(text, false)); }, "ns_per_item_keyed",
+        "ns_per_item_model", "ratio_keyed_to_model");
+}
+BENCHMARK(BM_ModelKeyed)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 // The diff of two generated models differing in 5 items as pxu checksum --diff makes it (item
 // keys, views made again for the items shown), against building one of them.
 void BM_ModelDiff(benchmark::State& state) {

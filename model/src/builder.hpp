@@ -40,7 +40,7 @@ private:
     // The value of an array expression, made as data under what is left of the element bound.
     matrix::unique_vxarray_ptr evaluate(std::string const& text);
     ItemFailure pastBound() const;
-    void addView(ItemSpec const& item, pxChecksumRec& alone);
+    void addView(ItemSpec const& item, pxChecksumRec* fed);
     bool top() const noexcept { return records_.size() == 1; }
 
     ModelContext& context_;

@@ -48,6 +48,14 @@ public:
         return true;
     }
 
+    // Asks the processor to bring the slot where a lookup of id starts into the cache, so that
+    // a lookup a little later does not wait for memory (a hint: it changes nothing).
+    void prefetch(std::string_view id) const noexcept {
+        if (capacity_ != 0) {
+            __builtin_prefetch(&slots_[static_cast<std::size_t>(hashOf(id)) & (capacity_ - 1)]);
+        }
+    }
+
     // The entry of id; kind 0 when there is none.
     Entry find(std::string_view id) const {
         if (count_ == 0) {

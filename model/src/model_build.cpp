@@ -146,15 +146,19 @@ std::uint64_t keyOf(ItemSpec const& s) {
                                                        : std::string_view(spill));
 }
 
-// The digest an item key keeps of the bytes an item alone feeds, when they are at most 14: the
-// bytes as they are, their count and a mark (equal digests are equal bytes, and most items cost
-// no MD5). False for more bytes, and for arrays and nested checksums (their MD5 is used).
+// The digest an item key keeps of the bytes an item alone feeds, when they are few, so that most
+// items cost no MD5: up to 14 bytes as they are, with their count and the mark 0xff; else up to
+// 28 bytes whose odd bytes are all zero (wide texts of up to 14 Latin-1 units) as their even
+// bytes, with the count of those and the mark 0xfe. A function of the bytes alone, whatever the
+// item's kind, and one to one: equal digests are equal bytes. False for more bytes, and for
+// arrays and nested checksums (their MD5 is used).
 bool shortDigest(ItemSpec const& s, pxChecksumValue& digest) {
-    unsigned char bytes[16] = {};
+    constexpr std::size_t kKept = 14;
+    unsigned char fed[2 * kKept] = {};
     std::size_t n = 0;
     auto put = [&](void const* data, std::size_t count) {
-        if (n + count <= 14) {
-            std::memcpy(bytes + n, data, count);
+        if (n + count <= sizeof fed) {
+            std::memcpy(fed + n, data, count);
         }
         n += count;
     };
@@ -183,14 +187,25 @@ bool shortDigest(ItemSpec const& s, pxChecksumValue& digest) {
     }
     case ItemSpec::kArray:
     case ItemSpec::kChecksum:
-        n = 15; // fed through the accumulator only
-        break;
+        return false; // fed through the accumulator only
     }
-    if (n > 14) {
+    unsigned char bytes[16] = {};
+    if (n <= kKept) {
+        std::memcpy(bytes, fed, n);
+        bytes[14] = static_cast<unsigned char>(n);
+        bytes[15] = 0xff;
+    } else if (n <= sizeof fed && n % 2 == 0) {
+        for (std::size_t i = 0; i < n; i += 2) {
+            if (fed[i + 1] != 0) {
+                return false;
+            }
+            bytes[i / 2] = fed[i];
+        }
+        bytes[14] = static_cast<unsigned char>(n / 2);
+        bytes[15] = 0xfe;
+    } else {
         return false;
     }
-    bytes[14] = static_cast<unsigned char>(n);
-    bytes[15] = 0xff;
     std::memcpy(digest.word, bytes, sizeof bytes);
     return true;
 }
@@ -360,7 +375,7 @@ void Builder::add(ItemSpec& s) {
         if ((views_ != nullptr || keys_ != nullptr) && top()) {
             pxChecksumRec alone;
             alone.addToChecksum(array);
-            addView(s, alone);
+            addView(s, &alone);
         }
         return;
     }
@@ -386,17 +401,18 @@ void Builder::add(ItemSpec& s) {
     }
     }
     if ((views_ != nullptr || keys_ != nullptr) && top()) {
-        pxChecksumRec alone;
-        addView(s, alone);
+        addView(s, nullptr);
     }
 }
 
-// Adds the item's key and view. alone has been fed the bytes of an array item; the other kinds
-// are fed to it only when their MD5 is needed.
-void Builder::addView(ItemSpec const& s, pxChecksumRec& alone) {
+// Adds the item's key and view. fed has been fed the bytes of an array item (null for the other
+// kinds, which are fed to a record of their own only when their MD5 is needed).
+void Builder::addView(ItemSpec const& s, pxChecksumRec* fed) {
     std::optional<pxChecksumValue> md5;
+    std::optional<pxChecksumRec> own;
     auto digest = [&] {
         if (!md5) {
+            pxChecksumRec& alone = fed != nullptr ? *fed : own.emplace();
             feedAlone(s, alone);
             md5 = pxChecksumValue(alone.getValueAndReset());
         }

@@ -1,7 +1,8 @@
 // Reference model: reading a JSON model as a stream. The outer cursor walks the root object and
 // its lists; each list element is parsed whole by the element parser (a simdjson DOM parser
 // reused for every element, so its memory is that of the largest element, not of the file) and
-// its item fed to the builder at once, so nothing of an item is kept once it is fed.
+// its item fed to the builder at once, so nothing of an item is kept once it is fed. A second
+// parser reads the next short element ahead, so that the id table slot it needs is prefetched.
 #include "builder.hpp"
 #include "id_table.hpp"
 #include "json_cursor.hpp"
@@ -207,9 +208,88 @@ private:
 
     // Parses the element at [start, end) of the text (valid until the next one is parsed). The
     // text's padding lets the parser read past the element's end without a copy.
-    sj::element element(std::size_t start, std::size_t end) {
+    sj::element element(std::size_t start, std::size_t end, sj::parser& parser) {
         elementStart_ = start;
-        return got(parser_.parse(text_.data() + start, end - start, false));
+        return got(parser.parse(text_.data() + start, end - start, false));
+    }
+    sj::element element(std::size_t start, std::size_t end) {
+        return element(start, end, parsers_[0]);
+    }
+
+    // Calls each(doc, start, index) for the elements of the list the cursor is in (past its
+    // '['), index counting from 1, up to and past its ']'. Each short element is parsed while
+    // the one before it is fed, and ahead(doc) called with it then, so that what feeding it
+    // will look up can be on its way into the cache. The look-ahead reports nothing: what it
+    // finds wrong is found again, in order, when its element is fed.
+    template <class Ahead, class Each> void eachElement(JsonCursor& c, Ahead&& ahead, Each&& each) {
+        constexpr std::size_t kShort = 4096; // longer elements take long enough to feed anyway
+        if (c.take(']')) {
+            return;
+        }
+        int current = 0; // the parser holding the element being fed
+        std::size_t start = c.skipValue(2);
+        sj::element doc = element(start, c.offset(), parsers_[current]);
+        for (std::size_t index = 1;; ++index) {
+            std::size_t nextStart = 0;
+            std::size_t nextEnd = 0;
+            sj::element next;
+            JsonCursor probe = c;
+            if (probe.take(',')) {
+                try {
+                    nextStart = probe.skipValue(2);
+                    nextEnd = probe.offset();
+                } catch (JsonSyntaxError const&) {
+                    nextEnd = 0;
+                }
+                error_code e = simdjson::UNINITIALIZED;
+                if (nextEnd != 0 && nextEnd - nextStart <= kShort) {
+                    e = parsers_[current ^ 1]
+                            .parse(text_.data() + nextStart, nextEnd - nextStart, false)
+                            .get(next);
+                }
+                if (e == simdjson::MEMALLOC) {
+                    throw std::bad_alloc(); // the parser is not fit to be used again
+                }
+                if (e == simdjson::SUCCESS) {
+                    ahead(next);
+                } else {
+                    nextEnd = 0;
+                }
+            }
+            each(doc, start, index);
+            source_.release(c.offset());
+            if (!c.take(',')) {
+                c.expect(']', "',' or ']'");
+                return;
+            }
+            if (nextEnd != 0) {
+                current ^= 1;
+                c.seek(nextEnd);
+                start = nextStart;
+                elementStart_ = start;
+                doc = next;
+            } else {
+                start = c.skipValue(2);
+                doc = element(start, c.offset(), parsers_[current]);
+            }
+        }
+    }
+
+    // Prefetches the id table's slot for the text of doc's first member named key or other.
+    void prefetchId(sj::element doc, std::string_view key,
+                    std::string_view other = {}) const noexcept {
+        sj::object o;
+        if (doc.get_object().get(o) != simdjson::SUCCESS) {
+            return;
+        }
+        for (sj::key_value_pair field : o) {
+            std::string_view id;
+            if ((field.key == key || (!other.empty() && field.key == other)) &&
+                field.value.get_string().get(id) == simdjson::SUCCESS) {
+                ids_.prefetch(id);
+                return;
+            }
+        }
     }
 
     // Calls each(index, value) for every field of object in order, refusing unknown and repeated
@@ -290,24 +370,16 @@ private:
             fail(std::string("\"") + list + "\" must be a list");
         }
         c.take('[');
-        if (c.take(']')) {
-            return;
-        }
-        for (std::size_t index = 1;; ++index) {
-            std::size_t const start = c.skipValue(2);
-            sj::element const doc = element(start, c.offset());
-            Place const place{list, index};
-            if (doc.type() != Type::OBJECT) {
-                failAt(place, "must be an object");
-            }
-            sj::object object = got(doc.get_object());
-            each(object, place);
-            source_.release(c.offset());
-            if (!c.take(',')) {
-                c.expect(']', "',' or ']'");
-                return;
-            }
-        }
+        eachElement(
+            c, [&](sj::element next) { prefetchId(next, "id"); },
+            [&](sj::element doc, std::size_t, std::size_t index) {
+                Place const place{list, index};
+                if (doc.type() != Type::OBJECT) {
+                    failAt(place, "must be an object");
+                }
+                sj::object object = got(doc.get_object());
+                each(object, place);
+            });
     }
 
     void readBlock(sj::object o, Place const& place) {
@@ -780,23 +852,19 @@ private:
         begun_ = true;
         c.take('[');
         positions_.push_back(0);
-        if (!c.take(']')) {
-            for (;;) {
-                ++positions_.back();
-                std::size_t const start = c.skipValue(2);
-                sj::element const doc = element(start, c.offset());
+        eachElement(
+            c,
+            [&](sj::element next) { // an item names its object, a blocker its block
+                prefetchId(next, kItemKeys[kObject], kItemKeys[kBlockKey]);
+            },
+            [&](sj::element doc, std::size_t start, std::size_t index) {
+                positions_.back() = index;
                 if (doc.type() != Type::OBJECT) {
                     failAt({}, "must be an object");
                 }
                 sj::object o = got(doc.get_object());
                 readItem(o, 0, start);
-                source_.release(c.offset());
-                if (!c.take(',')) {
-                    c.expect(']', "',' or ']'");
-                    break;
-                }
-            }
-        }
+            });
         positions_.pop_back();
     }
 
@@ -817,7 +885,7 @@ private:
     Builder& builder_;
     std::size_t maxBytes_;
     IdTable& ids_;
-    sj::parser parser_;
+    sj::parser parsers_[2]; // the element being fed and the one after it (eachElement)
     std::size_t elementStart_ = 0;
     std::vector<std::size_t> positions_; // item numbers, outermost first
     std::vector<ItemSpec>

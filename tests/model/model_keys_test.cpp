@@ -113,6 +113,47 @@ TEST(ModelKeys, KeyedDiffAgreesWithTheViewDiff) {
     }
 }
 
+// A key's digest is a function of the bytes an item feeds, whatever its kind, and tells apart
+// any two different byte strings: short values kept as they are, wide texts of Latin-1 units
+// kept as their low bytes, and longer ones by their MD5 agree with the views' MD5s.
+TEST(ModelKeys, DigestsAreTheFedBytes) {
+    struct Case {
+        char const* a;
+        char const* b;
+        bool same;
+    };
+    // "\u00e9t\u00e9 1234" is 8 units: the 16 bytes e9 00 74 00 e9 00 20 00 31 00 32 00 ...
+    Case const cases[] = {
+        {R"("wtext": "\u00e9t\u00e9 1234")", R"("wtext": "\u00e9t\u00e9 1234")", true},
+        {R"("wtext": "\u00e9t\u00e9 1234")", R"("wtext": "\u00e9t\u00e9 1235")", false},
+        {R"("wtext": "\u00e9t\u00e9 1234")", R"("bytes": "e9007400e90020003100320033003400")",
+         true},
+        {R"("wtext": "\u00e9t\u00e9 1234")", R"("bytes": "e9007400e90020003100320033003401")",
+         false},
+        {R"("wtext": "\u00e9t\u00e9 1234567890")", R"("wtext": "\u00e9t\u00e9 1234567891")",
+         false}, // 14 units
+        {R"("wtext": "\u00e9t\u00e9 12345678901")", R"("wtext": "\u00e9t\u00e9 12345678901")",
+         true}, // 15 units
+        {R"("wtext": "\u0100t\u00e9 1234")", R"("wtext": "\u0101t\u00e9 1234")", false},
+        {R"("wtext": "\u0100t\u00e9 1234")", R"("wtext": "\u0100t\u00e9 1234")", true},
+        {R"("text": "abcdefghijklmn")", R"("bytes": "6162636465666768696a6b6c6d6e")", true},
+        {R"("text": "abcdefghijklmno")", R"("text": "abcdefghijklmnp")", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        auto item = [](char const* value) {
+            return model(std::string(R"({"description": 69, "object": "g", )") + value + "}");
+        };
+        pxu_model::ModelChecksum const a = built(item(c.a), true);
+        pxu_model::ModelChecksum const b = built(item(c.b), true);
+        std::vector<pxu_model::DiffEntry> const byKeys =
+            pxu_model::diffItems(a.checksum.keys, b.checksum.keys);
+        EXPECT_EQ(byKeys.empty(), c.same);
+        EXPECT_EQ(a.checksum.keys[0].digest == b.checksum.keys[0].digest, c.same);
+        EXPECT_EQ(a.checksum.views[0].digest == b.checksum.views[0].digest, c.same);
+    }
+}
+
 // The value texts of numbers: the shortest "%g" precision that reads back.
 // A double's view is the one double text of the tool and the model (pxu_model::doubleText), the
 // shortest std::to_chars form: 10 is "10", where the shortest "%g" form was "1e+01".
@@ -159,7 +200,8 @@ TEST(ModelKeys, KeysAndViewsUnderExhaustedMemoryLeaveNothing) {
 
 // Reading a mapped file, building it with keys and reading items again, under exhausted memory.
 TEST(ModelKeys, MappedFileUnderExhaustedMemoryLeavesNothing) {
-    std::string const path = ::testing::TempDir() + "model_keys_oom.json";
+    std::string const path =
+        ::testing::TempDir() + "model_keys_oom_" + std::to_string(::getpid()) + ".json";
     std::ofstream(path, std::ios::binary) << model(kItems);
     pxu_model::BuildOptions options;
     options.keys = true;
@@ -198,7 +240,8 @@ TEST(ModelKeys, MappedFilesReadAsTheirText) {
         text.insert(1, static_cast<std::size_t>(end) - text.size(), ' ');
         texts.push_back(text);
     }
-    std::string const path = ::testing::TempDir() + "model_keys_test.json";
+    std::string const path =
+        ::testing::TempDir() + "model_keys_test_" + std::to_string(::getpid()) + ".json";
     for (std::string const& text : texts) {
         SCOPED_TRACE(text.size());
         std::ofstream(path, std::ios::binary) << text;
