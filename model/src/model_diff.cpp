@@ -155,7 +155,7 @@ template <class Items> std::size_t partingOf(Items const& a, Items const& b) {
             return i;
         }
     }
-    return a.size() == b.size() ? static_cast<std::size_t>(-1) : common;
+    return a.size() == b.size() ? npos : common;
 }
 
 // Item keys compared as they are.

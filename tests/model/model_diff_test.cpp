@@ -118,7 +118,7 @@ TEST(ModelDiff, ChangedValuesAndTheFirstParting) {
     EXPECT_EQ(entries[1].kind, DiffEntry::kAdded);
     EXPECT_EQ(entries[1].b, 3u);
     EXPECT_EQ(pxu_model::firstParting(a, b), 1u);
-    EXPECT_EQ(pxu_model::firstParting(a, a), static_cast<std::size_t>(-1));
+    EXPECT_EQ(pxu_model::firstParting(a, a), pxu_model::npos);
     // One a prefix of the other: they part where the shorter ends.
     std::vector<ItemView> const prefix(a.begin(), a.begin() + 2);
     EXPECT_EQ(pxu_model::firstParting(prefix, a), 2u);

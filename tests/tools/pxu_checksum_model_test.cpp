@@ -77,15 +77,29 @@ TEST(PxuChecksumModel, ChecksumDetailsAndJson) {
     EXPECT_EQ(doc["isUnique"], true);
     EXPECT_EQ(doc["system"], "top/sys");
     EXPECT_EQ(doc["blockerIds"], json::array({0}));
-    EXPECT_EQ(doc["structure"]["MarkedUnique"], true);
-    EXPECT_EQ(doc["structure"]["Value"]["class"], "uint32");
-    EXPECT_EQ(doc["structure"]["Value"]["size"], "4x1");
-    EXPECT_EQ(
-        doc["details"],
-        json::parse(R"([{"Handle": "0x1", "Identifier": "EvaluatedValueForParam:K", "Value": 2.5},
-                  {"Handle": "port:p", "Identifier": "CompiledWidth", "Value": "length = 2 1 255"},
-                  {"Handle": "0x1", "Identifier": "ReuseBlocker", "Value": ")" +
-                    reason + R"("}])"));
+    // The structure and the details in the one JSON form of a host array, pxu eval's (it won
+    // over the form that wrote scalars bare, sizes as "4x1" and "nan" only there).
+    auto field = [](json const& form, std::size_t k, char const* name) {
+        return form.at("elements").at(k).at(name);
+    };
+    auto text = [](std::string const& t) {
+        return json{{"class", "char"}, {"size", {1, t.size()}}, {"text", {t}}};
+    };
+    json const& structure = doc.at("structure");
+    EXPECT_EQ(structure.at("fields"), json({"Value", "MarkedUnique"}));
+    EXPECT_EQ(field(structure, 0, "MarkedUnique"),
+              json({{"class", "logical"}, {"size", {1, 1}}, {"data", {true}}}));
+    EXPECT_EQ(field(structure, 0, "Value").at("class"), "uint32");
+    EXPECT_EQ(field(structure, 0, "Value").at("size"), json({4, 1}));
+    json const& saved = doc.at("details");
+    EXPECT_EQ(saved.at("size"), json({3, 1}));
+    EXPECT_EQ(saved.at("fields"), json({"Handle", "Identifier", "Value"}));
+    EXPECT_EQ(field(saved, 0, "Handle"), text("0x1"));
+    EXPECT_EQ(field(saved, 0, "Identifier"), text("EvaluatedValueForParam:K"));
+    EXPECT_EQ(field(saved, 0, "Value"),
+              json({{"class", "double"}, {"size", {1, 1}}, {"data", {2.5}}}));
+    EXPECT_EQ(field(saved, 1, "Value"), text("length = 2 1 255"));
+    EXPECT_EQ(field(saved, 2, "Value"), text(reason));
 }
 
 TEST(PxuChecksumModel, DiffExplainsTheItemsThatDiffer) {
@@ -111,6 +125,11 @@ TEST(PxuChecksumModel, DiffExplainsTheItemsThatDiffer) {
                          fb.path + " item 4: 'CompiledSourceSampleTime' of diagram c: 0.1\n" +
                          "the byte streams part at item 1: 'EvaluatedValueForParam:K' of block g "
                          "/ 'EvaluatedValueForParam:K' of block g\n");
+    // Each count by its kind: the other way round the added item is removed.
+    PxuResult const back = runPxu({"checksum", "--diff", fb.path, fa.path});
+    EXPECT_NE(back.out.find("checksums differ: 1 changed, 0 added, 1 removed (4 and 3 items)\n"),
+              std::string::npos)
+        << back.out;
     PxuResult const same = runPxu({"checksum", "--diff", fa.path, fa.path});
     EXPECT_EQ(same.exitCode, 0) << same.err;
     EXPECT_NE(same.out.find("checksums are equal: 0 changed, 0 added, 0 removed"),

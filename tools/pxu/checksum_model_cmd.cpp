@@ -4,10 +4,11 @@
 
 #include "array_text.hpp"
 #include "command.hpp"
-#include "json_release.hpp"
+#include "json_text.hpp"
 
 #include "px_utility/model/model_diff.hpp"
 #include "px_utility/model/model_file.hpp"
+#include "px_utility/model/number_text.hpp"
 
 #include "fl/except.hpp"
 #include "pxsv/conversion.hpp"
@@ -29,8 +30,6 @@
 namespace pxu_tool {
 
 namespace {
-
-using nlohmann::json;
 
 // Text kept in pieces of about 1 MiB: millions of lines grow it without the doubling (and the
 // copies) of one string. Appending throws std::bad_alloc when memory runs out; writing it out
@@ -123,7 +122,7 @@ std::string valueText(checksumItem const& item) {
     case checksumItem::kNoValue:
         return "";
     case checksumItem::kDouble:
-        return doubleText(item.doubleValue());
+        return pxu_model::doubleText(item.doubleValue());
     case checksumItem::kText:
     case checksumItem::kBytesText:
         return item.textValue();
@@ -172,128 +171,55 @@ void appendTable(PieceText& out, Built const& b) {
     }
 }
 
-// A host array read back as JSON: texts, logical and double scalars as themselves, structures
-// as objects (lists of objects when not 1-by-1), cells as lists, other arrays by class, size and
-// data. Memory may run out anywhere in here: every container is built in a JsonTree (see
-// json_release.hpp) and filled in place.
-json toJson(vxArray const* a, int depth = 0) {
-    if (a == nullptr) {
-        return nullptr;
-    }
-    vxClassID const id = vxGetClassID(a);
-    std::size_t const n = a->get_number_of_elements();
-    JsonTree tree;
-    json& out = tree.root();
-    if (depth > 100) {
-        out = json::object();
-        out["class"] = vxGetClassName(a);
-        out["size"] = sizeText(a);
-        return tree.take();
-    }
-    auto number = [](double d) -> json {
-        if (std::isfinite(d)) {
-            return d;
-        }
-        return doubleText(d);
-    };
-    switch (id) {
-    case vxCharClass:
-        return matrix::get_string(a);
-    case vxLogicalClass:
-        if (n == 1) {
-            return vxGetScalar(a) != 0;
-        }
-        break;
-    case vxDoubleClass:
-        if (n == 1 && !vxIsComplex(a) && !vxIsSparse(a)) {
-            return number(vxGetScalar(a));
-        }
-        break;
-    case vxStructClass: {
-        JsonTree elements;
-        elements.root() = json::array();
-        for (std::size_t i = 0; i < n; ++i) {
-            elements.root().push_back(json::object());
-            json& e = elements.root().back();
-            for (int f = 0; f < a->get_number_of_struct_fields(); ++f) {
-                json& field = e[vxGetFieldNameByNumber(a, f)];
-                field = toJson(a->get_struct_field_by_number(i, static_cast<std::size_t>(f)),
-                               depth + 1);
-            }
-        }
-        if (vxGetM(a) == 1 && vxGetN(a) == 1) {
-            return std::move(elements.root()[0]);
-        }
-        return elements.take();
-    }
-    case vxCellClass: {
-        JsonTree elements;
-        elements.root() = json::array();
-        for (std::size_t i = 0; i < n; ++i) {
-            elements.root().push_back(nullptr);
-            elements.root().back() = toJson(vxGetCell(a, i), depth + 1);
-        }
-        return elements.take();
-    }
-    default:
-        break;
-    }
-    out = json::object();
-    out["class"] = vxGetClassName(a);
-    out["size"] = sizeText(a);
-    if (id == vxLogicalClass || (id >= vxDoubleClass && id <= vxUint64Class)) {
-        if (!vxIsSparse(a)) {
-            json& data = out["data"];
-            data = json::array();
-            void const* d = vxGetData(a);
-            for (std::size_t i = 0; i < n; ++i) {
-                switch (id) {
-                case vxLogicalClass:
-                    data.push_back(static_cast<vxLogical const*>(d)[i]);
-                    break;
-                case vxDoubleClass:
-                    data.push_back(number(static_cast<double const*>(d)[i]));
-                    break;
-                case vxSingleClass:
-                    data.push_back(number(static_cast<float const*>(d)[i]));
-                    break;
-                case vxInt8Class:
-                    data.push_back(static_cast<std::int8_t const*>(d)[i]);
-                    break;
-                case vxUint8Class:
-                    data.push_back(static_cast<std::uint8_t const*>(d)[i]);
-                    break;
-                case vxInt16Class:
-                    data.push_back(static_cast<std::int16_t const*>(d)[i]);
-                    break;
-                case vxUint16Class:
-                    data.push_back(static_cast<std::uint16_t const*>(d)[i]);
-                    break;
-                case vxInt32Class:
-                    data.push_back(static_cast<std::int32_t const*>(d)[i]);
-                    break;
-                case vxUint32Class:
-                    data.push_back(static_cast<std::uint32_t const*>(d)[i]);
-                    break;
-                case vxInt64Class:
-                    data.push_back(static_cast<std::int64_t const*>(d)[i]);
-                    break;
-                default:
-                    data.push_back(static_cast<std::uint64_t const*>(d)[i]);
-                    break;
-                }
-            }
-        }
-    }
-    return tree.take();
-}
-
 pxu_model::BuildOptions buildOptions(ModelOptions const& o) {
     pxu_model::BuildOptions options;
     if (o.maxElements > 0) {
         options.maxElements = static_cast<std::size_t>(o.maxElements);
     }
     return options;
+}
+
+// The JSON document of a built model: its value, its structure form and its details in the one
+// JSON form of a host array (json_text.hpp), and with debug lines its "<CSDBG>" lines.
+PieceText modelJson(Built const& b, bool debugLines) {
+    pxChecksumInfoValue const& v = *b.checksum.value;
+    matrix::unique_vxarray_ptr const structure(v.getAsVxArray());
+    matrix::unique_vxarray_ptr const details(v.getDetails());
+    OutputText text;
+    JsonText j(text);
+    j.beginObject();
+    j.key("system");
+    j.string(toUtf8(v.getSystemName()));
+    j.key("checksum");
+    j.string(v.getValue().toString());
+    j.key("isUnique");
+    j.boolean(v.isUnique());
+    j.key("blockerIds");
+    j.beginArray();
+    for (auto const id : v.getReuseBlockerIds()) {
+        j.number(static_cast<std::int64_t>(id));
+    }
+    j.endArray();
+    j.key("structure");
+    j.array(structure.get());
+    j.key("details");
+    j.array(details.get());
+    if (debugLines) {
+        j.key("debugLines");
+        j.beginArray();
+        std::string const lines = b.lines.str();
+        for (std::size_t start = 0; start < lines.size();) {
+            std::size_t const stop = std::min(lines.find('\n', start), lines.size());
+            j.string(std::string_view(lines).substr(start, stop - start));
+            start = stop + 1;
+        }
+        j.endArray();
+    }
+    j.endObject();
+    text << '\n';
+    PieceText out;
+    out.append(text.str());
+    return out;
 }
 
 // Builds the model and its whole output: memory may run out anywhere in here, and nothing is
@@ -310,40 +236,7 @@ PieceText runModel(ModelOptions const& o) {
     }
     pxChecksumInfoValue const& v = *b.checksum.value;
     if (o.json) {
-        matrix::unique_vxarray_ptr const structure(v.getAsVxArray());
-        matrix::unique_vxarray_ptr const details(v.getDetails());
-        JsonTree tree;
-        json& j = tree.root();
-        j = json::object();
-        j["system"] = toUtf8(v.getSystemName());
-        j["checksum"] = v.getValue().toString();
-        j["isUnique"] = v.isUnique();
-        json& ids = j["blockerIds"];
-        ids = v.getReuseBlockerIds();
-        json& structureJson = j["structure"];
-        structureJson = toJson(structure.get());
-        json& detailsJson = j["details"];
-        if (vxGetM(details.get()) == 1) {
-            detailsJson = json::array();
-            detailsJson.push_back(nullptr);
-            detailsJson.back() = toJson(details.get());
-        } else {
-            detailsJson = toJson(details.get());
-        }
-        if (o.details) {
-            std::vector<std::string> lines;
-            std::istringstream in(b.lines.str());
-            in.exceptions(std::ios::badbit);
-            for (std::string line; std::getline(in, line);) {
-                lines.push_back(line);
-            }
-            json& debugLines = j["debugLines"];
-            debugLines = lines;
-        }
-        PieceText out;
-        out.append(j.dump());
-        out.append("\n");
-        return out;
+        return modelJson(b, o.details);
     }
     PieceText out = std::move(b.lines);
     appendHead(out, v);
@@ -419,12 +312,14 @@ std::pair<std::string, bool> runDiff(ModelOptions const& o) {
     pxu_tool::OutputText out;
     out << na << ": " << ca.getValue().toString() << (ca.isUnique() ? " unique" : "") << '\n';
     out << nb << ": " << cb.getValue().toString() << (cb.isUnique() ? " unique" : "") << '\n';
-    std::size_t counts[3] = {0, 0, 0};
-    for (auto const& e : entries) {
-        ++counts[e.kind];
-    }
-    out << (equal ? "checksums are equal" : "checksums differ") << ": " << counts[0] << " changed, "
-        << counts[2] << " added, " << counts[1] << " removed (" << itemsA << " and " << itemsB
+    auto const count = [&entries](pxu_model::DiffEntry::Kind kind) {
+        return std::count_if(entries.begin(), entries.end(),
+                             [kind](pxu_model::DiffEntry const& e) { return e.kind == kind; });
+    };
+    out << (equal ? "checksums are equal" : "checksums differ") << ": "
+        << count(pxu_model::DiffEntry::kChanged) << " changed, "
+        << count(pxu_model::DiffEntry::kAdded) << " added, "
+        << count(pxu_model::DiffEntry::kRemoved) << " removed (" << itemsA << " and " << itemsB
         << " items)\n";
     for (auto const& e : entries) {
         switch (e.kind) {
@@ -440,7 +335,7 @@ std::pair<std::string, bool> runDiff(ModelOptions const& o) {
             break;
         }
     }
-    if (part == static_cast<std::size_t>(-1)) {
+    if (part == pxu_model::npos) {
         out << "the byte streams are equal item by item\n";
     } else {
         out << "the byte streams part at item " << part + 1 << ": ";

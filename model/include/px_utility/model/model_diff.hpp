@@ -26,6 +26,8 @@ std::vector<DiffEntry> diffItems(std::vector<ItemView> const& a, std::vector<Ite
 std::vector<DiffEntry> diffItems(std::vector<ItemKey> const& a, std::vector<ItemKey> const& b);
 inline constexpr std::size_t kMaxEdits = 1024;
 
+/// What firstParting returns for items whose bytes are equal: no position.
+inline constexpr std::size_t npos = static_cast<std::size_t>(-1);
 /// The first position at which the items' bytes differ, walking both sequences in stream
 /// order; the shorter length when one is a prefix of the other; npos when they are equal.
 std::size_t firstParting(std::vector<ItemView> const& a, std::vector<ItemView> const& b);
