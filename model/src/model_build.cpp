@@ -3,6 +3,7 @@
 
 #include "px_utility/core_util/checksum_observer.hpp"
 #include "px_utility/core_util/kv_eval_util.hpp"
+#include "px_utility/model/number_text.hpp"
 
 #include "in/in_eval.hpp"
 #include "pxsv/conversion.hpp"
@@ -10,7 +11,6 @@
 #include "vx/vx.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -84,26 +84,6 @@ std::string objectLabel(ItemSpec const& s) {
     std::string label = s.block != nullptr ? "block " : s.port != nullptr ? "port " : "diagram ";
     label += s.objectId;
     return label;
-}
-
-// The shortest "%g" text that reads back as v: the precision is the digit count of v's shortest
-// round-trip form.
-std::string numberText(double v) {
-    if (std::isnan(v)) {
-        return "nan";
-    }
-    if (std::isinf(v)) {
-        return v > 0 ? "inf" : "-inf";
-    }
-    char text[40];
-    char* const end = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific).ptr;
-    int digits = 0;
-    for (char const* p = text; p != end && *p != 'e'; ++p) {
-        digits += *p >= '0' && *p <= '9';
-    }
-    char* const out =
-        std::to_chars(text, text + sizeof text, v, std::chars_format::general, digits).ptr;
-    return std::string(text, out);
 }
 
 std::string quoted(std::string const& text) {
@@ -572,9 +552,7 @@ void Builder::addView(ItemSpec const& s, pxChecksumRec* fed, std::uint64_t size,
     view.head = std::move(head);
     switch (s.kind) {
     case ItemSpec::kDouble:
-        view.value = numberText(s.number);
-        view.isNumber = true;
-        view.number = s.number;
+        view.value = doubleText(s.number);
         break;
     case ItemSpec::kText:
         view.value = quoted(s.text);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -172,9 +173,12 @@ TEST(ModelKeys, DigestsAreTheFedBytes) {
 }
 
 // The value texts of numbers: the shortest "%g" precision that reads back.
+// A double's view is the one double text of the tool and the model (pxu_model::doubleText), the
+// shortest std::to_chars form: 10 is "10", where the shortest "%g" form was "1e+01".
 TEST(ModelKeys, NumberTexts) {
-    std::vector<double> const numbers = {0,      -0.0, 0.1,     1.0 / 3, 1e-5,  0.0001, 100000,
-                                         123456, 1e20, -981.93, 2.5,     1e300, 5e-324, 1e16};
+    std::vector<double> const numbers = {0,      -0.0,   0.1,    1.0 / 3, 1e-5,
+                                         0.0001, 100000, 123456, 1e20,    -981.93,
+                                         2.5,    1e300,  5e-324, 1e16,    10};
     std::string items;
     for (double d : numbers) {
         char text[40];
@@ -187,14 +191,10 @@ TEST(ModelKeys, NumberTexts) {
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         SCOPED_TRACE(numbers[i]);
         char expected[40];
-        for (int precision = 1; precision <= 17; ++precision) {
-            std::snprintf(expected, sizeof expected, "%.*g", precision, numbers[i]);
-            if (std::strtod(expected, nullptr) == numbers[i]) {
-                break;
-            }
-        }
+        *std::to_chars(expected, expected + sizeof expected - 1, numbers[i]).ptr = '\0';
         EXPECT_EQ(m.checksum.views[i].value, expected);
     }
+    EXPECT_EQ(m.checksum.views.back().value, "10");
 }
 
 TEST(ModelKeys, KeysAndViewsUnderExhaustedMemoryLeaveNothing) {

@@ -79,15 +79,29 @@ TEST(PxuChecksumModel, ChecksumDetailsAndJson) {
     EXPECT_EQ(doc["isUnique"], true);
     EXPECT_EQ(doc["system"], "top/sys");
     EXPECT_EQ(doc["blockerIds"], json::array({0}));
-    EXPECT_EQ(doc["structure"]["MarkedUnique"], true);
-    EXPECT_EQ(doc["structure"]["Value"]["class"], "uint32");
-    EXPECT_EQ(doc["structure"]["Value"]["size"], "4x1");
-    EXPECT_EQ(
-        doc["details"],
-        json::parse(R"([{"Handle": "0x1", "Identifier": "EvaluatedValueForParam:K", "Value": 2.5},
-                  {"Handle": "port:p", "Identifier": "CompiledWidth", "Value": "length = 2 1 255"},
-                  {"Handle": "0x1", "Identifier": "ReuseBlocker", "Value": ")" +
-                    reason + R"("}])"));
+    // The structure and the details in the one JSON form of a host array, pxu eval's (it won
+    // over the form that wrote scalars bare, sizes as "4x1" and "nan" only there).
+    auto field = [](json const& form, std::size_t k, char const* name) {
+        return form.at("elements").at(k).at(name);
+    };
+    auto text = [](std::string const& t) {
+        return json{{"class", "char"}, {"size", {1, t.size()}}, {"text", {t}}};
+    };
+    json const& structure = doc.at("structure");
+    EXPECT_EQ(structure.at("fields"), json({"Value", "MarkedUnique"}));
+    EXPECT_EQ(field(structure, 0, "MarkedUnique"),
+              json({{"class", "logical"}, {"size", {1, 1}}, {"data", {true}}}));
+    EXPECT_EQ(field(structure, 0, "Value").at("class"), "uint32");
+    EXPECT_EQ(field(structure, 0, "Value").at("size"), json({4, 1}));
+    json const& saved = doc.at("details");
+    EXPECT_EQ(saved.at("size"), json({3, 1}));
+    EXPECT_EQ(saved.at("fields"), json({"Handle", "Identifier", "Value"}));
+    EXPECT_EQ(field(saved, 0, "Handle"), text("0x1"));
+    EXPECT_EQ(field(saved, 0, "Identifier"), text("EvaluatedValueForParam:K"));
+    EXPECT_EQ(field(saved, 0, "Value"),
+              json({{"class", "double"}, {"size", {1, 1}}, {"data", {2.5}}}));
+    EXPECT_EQ(field(saved, 1, "Value"), text("length = 2 1 255"));
+    EXPECT_EQ(field(saved, 2, "Value"), text(reason));
 }
 
 // Nested checksums keep their details: --details shows their items under the item that holds
@@ -130,9 +144,9 @@ TEST(PxuChecksumModel, DetailsShowNestedItems) {
     EXPECT_EQ(start, table.size());
 }
 
-// A large array is not printed whole unless asked: its '<CSDBG>' line is cut with a count of the
-// bytes left out, its JSON form is class, size and digest; --full-arrays prints it whole. A small
-// array prints whole either way.
+// A large array's '<CSDBG>' line is not printed whole unless asked: it is cut with a count of the
+// bytes left out; --full-arrays prints it whole. A small array prints whole either way, and the
+// JSON form is always whole.
 TEST(PxuChecksumModel, LargeArraysAreShortUnlessAsked) {
     TempFile const file(model(R"j({"description": 69, "object": "g", "array": "zeros(100, 100)"},
         {"description": 69, "object": "g", "array": "[1 2 3]"})j"));
@@ -147,13 +161,7 @@ TEST(PxuChecksumModel, LargeArraysAreShortUnlessAsked) {
     Case const cases[] = {
         {{"--details"}, {" bytes]\n", small}, {}, 0, 20000},
         {{"--details", "--full-arrays"}, {small}, {" bytes]"}, 160000, 1u << 20},
-        {{"--json"},
-         {R"("Value":{"class":"double","digest":"[0x)",
-          R"("Value":{"class":"double","data":[1.0,2.0,3.0])"},
-         {},
-         0,
-         2000},
-        {{"--json", "--full-arrays"}, {"0.0,0.0,0.0"}, {"digest"}, 40000, 1u << 20},
+        {{"--json"}, {R"("class":"double","size":[100,100])"}, {" bytes]"}, 20000, 1u << 20},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(describeRun(c.args, ""));
@@ -357,6 +365,12 @@ TEST(PxuChecksumModel, DiffExplainsTheItemsThatDiffer) {
                          "the byte streams part at byte 6: " + fa.path +
                          " item 1 'EvaluatedValueForParam:K' of block g / " + fb.path +
                          " item 1 'EvaluatedValueForParam:K' of block g\n");
+    // Each count by its kind: the other way round the added item is removed.
+    PxuResult const back = runPxu({"checksum", "--diff", fb.path, fa.path});
+    EXPECT_NE(
+        back.out.find("checksums differ: 1 changed, 0 added, 1 removed, 0 moved (4 and 3 items)\n"),
+        std::string::npos)
+        << back.out;
     PxuResult const same = runPxu({"checksum", "--diff", fa.path, fa.path});
     EXPECT_EQ(same.exitCode, 0) << same.err;
     EXPECT_NE(same.out.find("checksums are equal: 0 changed, 0 added, 0 removed, 0 moved"),
@@ -406,7 +420,7 @@ TEST(PxuChecksumModel, DiffExplainsWhy) {
          R"({"description": 2, "args": ["K"], "object": "g", "double": 100000})",
          1,
          {"checksums differ: 1 changed, 0 added, 0 removed, 0 moved (1 and 1 items)",
-          "changed: A item 1: 'EvaluatedValueForParam:K' of block g: 10 -> 100000 (B item 1)",
+          "changed: A item 1: 'EvaluatedValueForParam:K' of block g: 10 -> 1e+05 (B item 1)",
           "the byte streams part at byte 5: A item 1 'EvaluatedValueForParam:K' of block g / B "
           "item 1 'EvaluatedValueForParam:K' of block g"}},
         {"a move",

@@ -67,9 +67,10 @@ TEST(PxuEval, Json) {
         {{"eval", "--json", "[1 2; 3 4]"},
          "",
          {json{{"class", "double"}, {"size", {2, 2}}, {"data", {1.0, 3.0, 2.0, 4.0}}}}},
+        // The values that are not finite in the one double text (was "NaN", "Inf", "-Inf").
         {{"eval", "--json", "[1 NaN Inf -Inf]"},
          "",
-         {json{{"class", "double"}, {"size", {1, 4}}, {"data", {1.0, "NaN", "Inf", "-Inf"}}}}},
+         {json{{"class", "double"}, {"size", {1, 4}}, {"data", {1.0, "nan", "inf", "-inf"}}}}},
         {{"eval", "--json", "uint64(18446744073709551615)"},
          "",
          {json{{"class", "uint64"}, {"size", {1, 1}}, {"data", {18446744073709551615ull}}}}},
@@ -140,10 +141,10 @@ TEST(PxuEval, DeepValuesAreCopiedShownAndConvertedWithoutRecursion) {
     for (std::size_t d = 1; d <= n; ++d) {
         fields += ".a";
         display += treeIndent(d) + (d < n ? "a: 1x1 struct\n" : "a: 1x1 double = 1\n");
-        json += R"({"class":"struct","elements":[{"a":)";
-        jsonTail += R"(}],"fields":["a"],"size":[1,1]})";
+        json += R"({"class":"struct","size":[1,1],"fields":["a"],"elements":[{"a":)";
+        jsonTail += "}]}";
     }
-    json += R"({"class":"double","data":[1.0],"size":[1,1]})" + jsonTail + "\n";
+    json += R"({"class":"double","size":[1,1],"data":[1]})" + jsonTail + "\n";
     std::size_t const m = 20000;
     std::string mixed = "c";
     std::string mixedDisplay = "1x1 cell\n";
@@ -158,13 +159,13 @@ TEST(PxuEval, DeepValuesAreCopiedShownAndConvertedWithoutRecursion) {
     }
     for (std::size_t d = 0; d < m; ++d) {
         bool const cell = d % 2 == 0;
-        mixedJson += cell ? R"({"cells":[)" : R"({"class":"struct","elements":[{"a":)";
+        mixedJson += cell ? R"({"class":"cell","size":[1,1],"cells":[)"
+                          : R"({"class":"struct","size":[1,1],"fields":["a"],"elements":[{"a":)";
     }
-    mixedJson += R"({"class":"double","data":[1.0],"size":[1,1]})";
+    mixedJson += R"({"class":"double","size":[1,1],"data":[1]})";
     for (std::size_t d = m; d > 0; --d) { // innermost first
         bool const cell = (d - 1) % 2 == 0;
-        mixedJson +=
-            cell ? R"(],"class":"cell","size":[1,1]})" : R"(}],"fields":["a"],"size":[1,1]})";
+        mixedJson += cell ? "]}" : "}]}";
     }
     mixedJson += "\n";
     std::vector<ToolCase> const cases = {

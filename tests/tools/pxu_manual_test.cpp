@@ -177,4 +177,31 @@ TEST(PxuManual, CompletionOffersEveryCommandAndOption) {
     EXPECT_EQ(completion.size(), help.size());
 }
 
+// Every subcommand's --help says how to ask for JSON.
+TEST(PxuManual, EverySubcommandHasHelpAndJson) {
+    pxu::testing::expectHelpMentionsJson(pxu::testing::joinCommands({
+        {{"names", "check"},
+         {"names", "list-field"},
+         {"names", "count"},
+         {"names", "c-ident"},
+         {"args"},
+         {"split"},
+         {"parse"},
+         {"struct-ref"}},
+        {{"features", "list"},
+         {"features", "get"},
+         {"features", "set"},
+         {"grid", "snap"},
+         {"number"},
+         {"bdname", "compare"}},
+        {{"path", "encode"}},
+        pxu::testing::kPathAndExprTextCommands,
+        {{"mangle"},
+         {"revision"},
+         {"release-version", "parse"},
+         {"release-version", "compare"},
+         {"release-version", "current"}},
+    }));
+}
+
 } // namespace

@@ -4,68 +4,14 @@
 #include "array_text.hpp"
 #include "command.hpp"
 
+#include "px_utility/core_util/checksum.hpp"
+
 #include <cstdint>
 #include <cstring>
 
 namespace pxu_tool {
 
 namespace {
-
-// A numeric or logical element as text: numbers as --details prints them, complex as "1+2i".
-std::string elementText(vxArray const* a, std::size_t i) {
-    vxClassID const id = vxGetClassID(a);
-    auto part = [&](void const* data) -> std::string {
-        switch (id) {
-        case vxLogicalClass:
-            return static_cast<vxLogical const*>(data)[i] != 0 ? "true" : "false";
-        case vxDoubleClass:
-            return doubleText(static_cast<double const*>(data)[i]);
-        case vxSingleClass:
-            return doubleText(static_cast<float const*>(data)[i]);
-        case vxInt8Class:
-            return std::to_string(static_cast<std::int8_t const*>(data)[i]);
-        case vxUint8Class:
-            return std::to_string(static_cast<std::uint8_t const*>(data)[i]);
-        case vxInt16Class:
-            return std::to_string(static_cast<std::int16_t const*>(data)[i]);
-        case vxUint16Class:
-            return std::to_string(static_cast<std::uint16_t const*>(data)[i]);
-        case vxInt32Class:
-            return std::to_string(static_cast<std::int32_t const*>(data)[i]);
-        case vxUint32Class:
-            return std::to_string(static_cast<std::uint32_t const*>(data)[i]);
-        case vxInt64Class:
-            return std::to_string(static_cast<std::int64_t const*>(data)[i]);
-        default:
-            return std::to_string(static_cast<std::uint64_t const*>(data)[i]);
-        }
-    };
-    std::string out = part(vxGetData(a));
-    if (vxIsComplex(a)) {
-        std::string im = part(vxGetImagData(a));
-        out += (im[0] == '-' ? "" : "+") + im + "i";
-    }
-    return out;
-}
-
-std::size_t elementBytes(vxArray const* a) {
-    switch (vxGetClassID(a)) {
-    case vxLogicalClass:
-    case vxInt8Class:
-    case vxUint8Class:
-        return 1;
-    case vxInt16Class:
-    case vxUint16Class:
-    case vxCharClass:
-        return 2;
-    case vxSingleClass:
-    case vxInt32Class:
-    case vxUint32Class:
-        return 4;
-    default:
-        return 8;
-    }
-}
 
 // "(5)" for vectors, "(2,3)" (column order) else; braces for cells.
 std::string subscript(vxArray const* a, std::size_t i, bool cell) {
@@ -92,6 +38,16 @@ std::string fieldsText(vxArray const* a) {
         out += std::string(" ") + vxGetFieldNameByNumber(a, f);
     }
     return out;
+}
+
+// Whether two arrays of the same class and size hold the same values: the digests of their
+// checksum streams (the bytes they would feed a checksum) are compared.
+bool sameData(vxArray const* a, vxArray const* b) {
+    pxChecksumRec ra;
+    pxChecksumRec rb;
+    ra.addToChecksum(a);
+    rb.addToChecksum(b);
+    return pxChecksumValue(ra.getValueAndReset()) == pxChecksumValue(rb.getValueAndReset());
 }
 
 class Differ {
@@ -139,9 +95,8 @@ public:
                 add(path, fieldsText(a), fieldsText(b));
                 return;
             }
-            bool const one = n == 1;
             for (std::size_t i = 0; i < n; ++i) {
-                std::string const at = path + (one ? "" : subscript(a, i, false));
+                std::string const at = path + (n == 1 ? "" : subscript(a, i, false));
                 for (int f = 0; f < a->get_number_of_struct_fields(); ++f) {
                     std::size_t const field = static_cast<std::size_t>(f);
                     compare(a->get_struct_field_by_number(i, field),
@@ -162,30 +117,25 @@ public:
         default:
             break;
         }
-        if (vxIsSparse(a) ||
-            !(id == vxLogicalClass || (id >= vxDoubleClass && id <= vxUint64Class))) {
-            add(path, shapeText(a), shapeText(b) + " (other values)");
+        // Complex and sparse arrays, function handles and opaque values are compared whole.
+        if (vxIsSparse(a) || vxIsComplex(a) || !isNumberClass(id)) {
+            if (!sameData(a, b)) {
+                add(path, shapeText(a), shapeText(b) + " (other values)");
+            }
             return;
         }
-        std::size_t const bytes = elementBytes(a);
+        std::size_t const bytes = vxGetElementSize(a);
         auto const* ra = static_cast<unsigned char const*>(vxGetData(a));
         auto const* rb = static_cast<unsigned char const*>(vxGetData(b));
-        auto const* ia =
-            static_cast<unsigned char const*>(vxIsComplex(a) ? vxGetImagData(a) : nullptr);
-        auto const* ib =
-            static_cast<unsigned char const*>(vxIsComplex(b) ? vxGetImagData(b) : nullptr);
         for (std::size_t i = 0; i < n; ++i) {
-            bool same = std::memcmp(ra + i * bytes, rb + i * bytes, bytes) == 0;
-            if (ia != nullptr) {
-                same = same && std::memcmp(ia + i * bytes, ib + i * bytes, bytes) == 0;
+            if (std::memcmp(ra + i * bytes, rb + i * bytes, bytes) == 0) {
+                continue;
             }
-            if (!same) {
-                if (out_.shown.size() < max_) { // a scalar has no subscript
-                    add(n == 1 ? path : path + subscript(a, i, false), elementText(a, i),
-                        elementText(b, i));
-                } else {
-                    ++out_.more;
-                }
+            if (out_.shown.size() < max_) { // a scalar has no subscript
+                add(n == 1 ? path : path + subscript(a, i, false), elementText(elementAt(a, i)),
+                    elementText(elementAt(b, i)));
+            } else {
+                ++out_.more;
             }
         }
     }

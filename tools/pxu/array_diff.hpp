@@ -22,7 +22,7 @@ struct ElementChange {
 // the array at that place; else elements are compared one by one in storage order, into cells,
 // structure fields and object properties (recursively, at most kMaxArrayDiffDepth levels deep;
 // deeper, one change says that they differ). Sparse arrays, function handles and opaque values
-// are compared whole. Exhausted memory throws std::bad_alloc.
+// are compared whole, and so are complex arrays. Exhausted memory throws std::bad_alloc.
 struct ArrayDiff {
     std::vector<ElementChange> shown;
     std::size_t more = 0; // differences beyond the shown ones

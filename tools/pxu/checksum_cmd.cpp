@@ -7,6 +7,7 @@
 
 #include "px_utility/core_util/checksum.hpp"
 #include "px_utility/core_util/checksum_observer.hpp"
+#include "px_utility/model/number_text.hpp"
 
 #include "vx/vx.hpp"
 
@@ -198,7 +199,7 @@ private:
                    (item.classId < std::size(names) ? names[item.classId] : "other");
         }
         case pxu::ChecksumItemKind::kDouble:
-            return pxu_tool::doubleText(item.number);
+            return pxu_model::doubleText(item.number);
         case pxu::ChecksumItemKind::kText:
             return quoted(std::string(item.text, item.size));
         case pxu::ChecksumItemKind::kWideText: {

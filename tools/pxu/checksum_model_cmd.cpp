@@ -6,10 +6,11 @@
 #include "array_diff.hpp"
 #include "array_text.hpp"
 #include "command.hpp"
-#include "json_release.hpp"
+#include "json_text.hpp"
 
 #include "px_utility/model/model_diff.hpp"
 #include "px_utility/model/model_file.hpp"
+#include "px_utility/model/number_text.hpp"
 
 #include "fl/except.hpp"
 #include "pxsv/conversion.hpp"
@@ -34,8 +35,6 @@
 namespace pxu_tool {
 
 namespace {
-
-using nlohmann::json;
 
 // Text kept in pieces of about 1 MiB: millions of lines grow it without the doubling (and the
 // copies) of one string. Appending throws std::bad_alloc when memory runs out; writing it out
@@ -114,10 +113,8 @@ private:
     ut::OutputSink previous_;
 };
 
-// Without --full-arrays: the longest "<CSDBG>" line kept whole, the most elements an array's
-// JSON form lists.
+// Without --full-arrays: the longest "<CSDBG>" line kept whole.
 constexpr std::size_t kDebugLineBytes = 4096;
-constexpr std::size_t kJsonArrayElements = 1000;
 
 // A model file's objects, context and built checksum.
 struct Built : pxu_model::ModelChecksum {
@@ -165,7 +162,7 @@ std::string valueText(checksumItem const& item) {
     case checksumItem::kNoValue:
         return "";
     case checksumItem::kDouble:
-        return doubleText(item.doubleValue());
+        return pxu_model::doubleText(item.doubleValue());
     case checksumItem::kText:
     case checksumItem::kBytesText:
         return item.textValue();
@@ -239,139 +236,55 @@ void appendTable(PieceText& out, Built const& b) {
         });
 }
 
-// A host array read back as JSON: texts, logical and double scalars as themselves, structures
-// as objects (lists of objects when not 1-by-1), cells as lists, other arrays by class, size and
-// data. Memory may run out anywhere in here: every container is built in a JsonTree (see
-// json_release.hpp) and filled in place.
-json toJson(vxArray const* a, bool full, int depth = 0) {
-    if (a == nullptr) {
-        return nullptr;
-    }
-    vxClassID const id = vxGetClassID(a);
-    std::size_t const n = a->get_number_of_elements();
-    JsonTree tree;
-    json& out = tree.root();
-    if (depth > 100) {
-        out = json::object();
-        out["class"] = vxGetClassName(a);
-        out["size"] = sizeText(a);
-        return tree.take();
-    }
-    // A large array inside the form (depth 0 is the details list itself): class, size and the
-    // digest of its checksum stream, unless --full-arrays.
-    if (!full && depth > 0 && n > kJsonArrayElements) {
-        pxChecksumRec rec;
-        rec.addToChecksum(a);
-        out = json::object();
-        out["class"] = vxGetClassName(a);
-        out["size"] = sizeText(a);
-        out["digest"] = pxChecksumValue(rec.getValueAndReset()).toString();
-        return tree.take();
-    }
-    auto number = [](double d) -> json {
-        if (std::isfinite(d)) {
-            return d;
-        }
-        return doubleText(d);
-    };
-    switch (id) {
-    case vxCharClass:
-        return matrix::get_string(a);
-    case vxLogicalClass:
-        if (n == 1) {
-            return vxGetScalar(a) != 0;
-        }
-        break;
-    case vxDoubleClass:
-        if (n == 1 && !vxIsComplex(a) && !vxIsSparse(a)) {
-            return number(vxGetScalar(a));
-        }
-        break;
-    case vxStructClass: {
-        JsonTree elements;
-        elements.root() = json::array();
-        for (std::size_t i = 0; i < n; ++i) {
-            elements.root().push_back(json::object());
-            json& e = elements.root().back();
-            for (int f = 0; f < a->get_number_of_struct_fields(); ++f) {
-                json& field = e[vxGetFieldNameByNumber(a, f)];
-                field = toJson(a->get_struct_field_by_number(i, static_cast<std::size_t>(f)), full,
-                               depth + 1);
-            }
-        }
-        if (vxGetM(a) == 1 && vxGetN(a) == 1) {
-            return std::move(elements.root()[0]);
-        }
-        return elements.take();
-    }
-    case vxCellClass: {
-        JsonTree elements;
-        elements.root() = json::array();
-        for (std::size_t i = 0; i < n; ++i) {
-            elements.root().push_back(nullptr);
-            elements.root().back() = toJson(vxGetCell(a, i), full, depth + 1);
-        }
-        return elements.take();
-    }
-    default:
-        break;
-    }
-    out = json::object();
-    out["class"] = vxGetClassName(a);
-    out["size"] = sizeText(a);
-    if (id == vxLogicalClass || (id >= vxDoubleClass && id <= vxUint64Class)) {
-        if (!vxIsSparse(a)) {
-            json& data = out["data"];
-            data = json::array();
-            void const* d = vxGetData(a);
-            for (std::size_t i = 0; i < n; ++i) {
-                switch (id) {
-                case vxLogicalClass:
-                    data.push_back(static_cast<vxLogical const*>(d)[i]);
-                    break;
-                case vxDoubleClass:
-                    data.push_back(number(static_cast<double const*>(d)[i]));
-                    break;
-                case vxSingleClass:
-                    data.push_back(number(static_cast<float const*>(d)[i]));
-                    break;
-                case vxInt8Class:
-                    data.push_back(static_cast<std::int8_t const*>(d)[i]);
-                    break;
-                case vxUint8Class:
-                    data.push_back(static_cast<std::uint8_t const*>(d)[i]);
-                    break;
-                case vxInt16Class:
-                    data.push_back(static_cast<std::int16_t const*>(d)[i]);
-                    break;
-                case vxUint16Class:
-                    data.push_back(static_cast<std::uint16_t const*>(d)[i]);
-                    break;
-                case vxInt32Class:
-                    data.push_back(static_cast<std::int32_t const*>(d)[i]);
-                    break;
-                case vxUint32Class:
-                    data.push_back(static_cast<std::uint32_t const*>(d)[i]);
-                    break;
-                case vxInt64Class:
-                    data.push_back(static_cast<std::int64_t const*>(d)[i]);
-                    break;
-                default:
-                    data.push_back(static_cast<std::uint64_t const*>(d)[i]);
-                    break;
-                }
-            }
-        }
-    }
-    return tree.take();
-}
-
 pxu_model::BuildOptions buildOptions(ModelOptions const& o) {
     pxu_model::BuildOptions options;
     if (o.maxElements > 0) {
         options.maxElements = static_cast<std::size_t>(o.maxElements);
     }
     return options;
+}
+
+// The JSON document of a built model: its value, its structure form and its details in the one
+// JSON form of a host array (json_text.hpp), and with debug lines its "<CSDBG>" lines.
+PieceText modelJson(Built const& b, bool debugLines) {
+    pxChecksumInfoValue const& v = *b.checksum.value;
+    matrix::unique_vxarray_ptr const structure(v.getAsVxArray());
+    matrix::unique_vxarray_ptr const details(v.getDetails());
+    OutputText text;
+    JsonText j(text);
+    j.beginObject();
+    j.key("system");
+    j.string(toUtf8(v.getSystemName()));
+    j.key("checksum");
+    j.string(v.getValue().toString());
+    j.key("isUnique");
+    j.boolean(v.isUnique());
+    j.key("blockerIds");
+    j.beginArray();
+    for (auto const id : v.getReuseBlockerIds()) {
+        j.number(static_cast<std::int64_t>(id));
+    }
+    j.endArray();
+    j.key("structure");
+    j.array(structure.get());
+    j.key("details");
+    j.array(details.get());
+    if (debugLines) {
+        j.key("debugLines");
+        j.beginArray();
+        std::string const lines = b.lines.str();
+        for (std::size_t start = 0; start < lines.size();) {
+            std::size_t const stop = std::min(lines.find('\n', start), lines.size());
+            j.string(std::string_view(lines).substr(start, stop - start));
+            start = stop + 1;
+        }
+        j.endArray();
+    }
+    j.endObject();
+    text << '\n';
+    PieceText out;
+    out.append(text.str());
+    return out;
 }
 
 // Builds the model and its whole output: memory may run out anywhere in here, and nothing is
@@ -388,40 +301,7 @@ PieceText runModel(ModelOptions const& o) {
     }
     pxChecksumInfoValue const& v = *b.checksum.value;
     if (o.json) {
-        matrix::unique_vxarray_ptr const structure(v.getAsVxArray());
-        matrix::unique_vxarray_ptr const details(v.getDetails());
-        JsonTree tree;
-        json& j = tree.root();
-        j = json::object();
-        j["system"] = toUtf8(v.getSystemName());
-        j["checksum"] = v.getValue().toString();
-        j["isUnique"] = v.isUnique();
-        json& ids = j["blockerIds"];
-        ids = v.getReuseBlockerIds();
-        json& structureJson = j["structure"];
-        structureJson = toJson(structure.get(), o.fullArrays);
-        json& detailsJson = j["details"];
-        if (vxGetM(details.get()) == 1) {
-            detailsJson = json::array();
-            detailsJson.push_back(nullptr);
-            detailsJson.back() = toJson(details.get(), o.fullArrays);
-        } else {
-            detailsJson = toJson(details.get(), o.fullArrays);
-        }
-        if (o.details) {
-            std::vector<std::string> lines;
-            std::istringstream in(b.lines.str());
-            in.exceptions(std::ios::badbit);
-            for (std::string line; std::getline(in, line);) {
-                lines.push_back(line);
-            }
-            json& debugLines = j["debugLines"];
-            debugLines = lines;
-        }
-        PieceText out;
-        out.append(j.dump());
-        out.append("\n");
-        return out;
+        return modelJson(b, o.details);
     }
     PieceText out = std::move(b.lines);
     appendHead(out, v);
@@ -434,12 +314,9 @@ PieceText runModel(ModelOptions const& o) {
 // The differing elements of a changed array that a diff shows; a count says how many more.
 constexpr std::size_t kShownElements = 10;
 
-// The value text of a view: numbers as --details prints them, an array's expression cut to an
-// excerpt (its elements are explained below it).
+// The value text of a view (numbers in the one double text, as --details prints them), an
+// array's expression cut to an excerpt (its elements are explained below it).
 std::string viewValue(pxu_model::ItemView const& v) {
-    if (v.isNumber) {
-        return doubleText(v.number);
-    }
     if (!v.arrayValue || v.array.size() <= 2 * kExcerptBytes) {
         return v.value;
     }
@@ -598,38 +475,64 @@ std::map<std::size_t, pxu_model::ItemView> viewsAt(pxu_model::ModelChecksum cons
     return out;
 }
 
-// The changes as a JSON list (docs/MODEL_FORMAT.md: the diff as JSON). Memory may run out
-// anywhere in here: each container is built in a JsonTree and filled in place.
-json changesJson(std::vector<Change> const& changes) {
+// Each change as a JSON object into the list j has open (docs/MODEL_FORMAT.md: the diff as
+// JSON).
+void writeChangesJson(JsonText& j, std::vector<Change> const& changes) {
     static char const* const kKinds[] = {"changed", "removed", "added", "moved"};
-    JsonTree tree;
-    json& list = tree.root();
-    list = json::array();
-    for (Change const& c : changes) {
-        list.push_back(json::object());
-        json& j = list.back();
-        pxu_model::ItemView const& v = c.a != nullptr ? *c.a : *c.b;
-        j["kind"] = kKinds[c.kind];
-        j["a"] = c.pathA.empty() ? json(nullptr) : json(c.pathA);
-        j["b"] = c.pathB.empty() ? json(nullptr) : json(c.pathB);
-        j["description"] = v.description;
-        j["object"] = v.object;
-        j["before"] = c.a != nullptr ? json(viewValue(*c.a)) : json(nullptr);
-        j["after"] = c.b != nullptr ? json(viewValue(*c.b)) : json(nullptr);
-        if (!c.elements.shown.empty()) {
-            json& elements = j["elements"];
-            elements = json::array();
-            for (ElementChange const& e : c.elements.shown) {
-                elements.push_back(json::object());
-                json& x = elements.back();
-                x["path"] = e.path;
-                x["before"] = e.before;
-                x["after"] = e.after;
-            }
-            j["moreElements"] = c.elements.more;
+    auto path = [&j](std::vector<std::size_t> const& p) {
+        if (p.empty()) {
+            j.null();
+            return;
         }
+        j.beginArray();
+        for (std::size_t n : p) {
+            j.number(static_cast<std::uint64_t>(n));
+        }
+        j.endArray();
+    };
+    auto value = [&j](pxu_model::ItemView const* v) {
+        if (v == nullptr) {
+            j.null();
+        } else {
+            j.string(viewValue(*v));
+        }
+    };
+    for (Change const& c : changes) {
+        pxu_model::ItemView const& v = c.a != nullptr ? *c.a : *c.b;
+        j.beginObject();
+        j.key("kind");
+        j.string(kKinds[c.kind]);
+        j.key("a");
+        path(c.pathA);
+        j.key("b");
+        path(c.pathB);
+        j.key("description");
+        j.string(v.description);
+        j.key("object");
+        j.string(v.object);
+        j.key("before");
+        value(c.a);
+        j.key("after");
+        value(c.b);
+        if (!c.elements.shown.empty()) {
+            j.key("elements");
+            j.beginArray();
+            for (ElementChange const& e : c.elements.shown) {
+                j.beginObject();
+                j.key("path");
+                j.string(e.path);
+                j.key("before");
+                j.string(e.before);
+                j.key("after");
+                j.string(e.after);
+                j.endObject();
+            }
+            j.endArray();
+            j.key("moreElements");
+            j.number(static_cast<std::uint64_t>(c.elements.more));
+        }
+        j.endObject();
     }
-    return tree.take();
 }
 
 // "checksums differ" and why, in a few words: the unique flags first (a unique value equals no
@@ -648,55 +551,76 @@ std::string verdict(pxChecksumInfoValue const& a, pxChecksumInfoValue const& b, 
     return "checksums differ";
 }
 
-// The head of the JSON document of a diff (docs/MODEL_FORMAT.md): everything but "changes".
-json diffJson(Built const& a, Built const& b, std::string const& na, std::string const& nb,
-              std::size_t const (&counts)[4], pxu_model::Parting const& part,
-              pxu_model::ItemView const* partA, pxu_model::ItemView const* partB) {
+// The JSON document of a diff up to its "changes" list, which it leaves open
+// (docs/MODEL_FORMAT.md).
+void beginDiffJson(JsonText& j, Built const& a, Built const& b, std::string const& na,
+                   std::string const& nb, std::size_t const (&counts)[4],
+                   pxu_model::Parting const& part, pxu_model::ItemView const* partA,
+                   pxu_model::ItemView const* partB) {
     pxChecksumInfoValue const& ca = *a.checksum.value;
     pxChecksumInfoValue const& cb = *b.checksum.value;
-    JsonTree tree;
-    json& j = tree.root();
-    j = json::object();
-    auto side = [](json& s, std::string const& name, Built const& m) {
-        s = json::object();
-        s["file"] = name;
-        s["checksum"] = m.checksum.value->getValue().toString();
-        s["isUnique"] = m.checksum.value->isUnique();
-        s["items"] = m.checksum.keys.size();
+    auto side = [&j](char const* name, std::string const& file, Built const& m) {
+        j.key(name);
+        j.beginObject();
+        j.key("file");
+        j.string(file);
+        j.key("checksum");
+        j.string(m.checksum.value->getValue().toString());
+        j.key("isUnique");
+        j.boolean(m.checksum.value->isUnique());
+        j.key("items");
+        j.number(static_cast<std::uint64_t>(m.checksum.keys.size()));
+        j.endObject();
     };
-    side(j["a"], na, a);
-    side(j["b"], nb, b);
-    j["equal"] = ca.isEqualTo(&cb);
-    json& count = j["counts"];
-    count = json::object();
-    count["changed"] = counts[pxu_model::DiffEntry::kChanged];
-    count["added"] = counts[pxu_model::DiffEntry::kAdded];
-    count["removed"] = counts[pxu_model::DiffEntry::kRemoved];
-    count["moved"] = counts[pxu_model::DiffEntry::kMoved];
+    j.beginObject();
+    side("a", na, a);
+    side("b", nb, b);
+    j.key("equal");
+    j.boolean(ca.isEqualTo(&cb));
+    j.key("counts");
+    j.beginObject();
+    static char const* const kKinds[] = {"changed", "removed", "added", "moved"};
+    for (int k : {0, 2, 1, 3}) {
+        j.key(kKinds[k]);
+        j.number(static_cast<std::uint64_t>(counts[k]));
+    }
+    j.endObject();
     bool const sameWords = ca.getValue() == cb.getValue();
-    bool const any = counts[0] + counts[1] + counts[2] + counts[3] > 0;
-    j["bytesEqual"] = sameWords;
-    j["renamed"] = sameWords && any;
-    json& parting = j["parting"];
-    if (part.parts) {
-        parting = json::object();
-        parting["byte"] = part.byte;
-        parting["exact"] = part.exact;
-        auto at = [](json& s, std::size_t p, pxu_model::ItemView const* v) {
+    j.key("bytesEqual");
+    j.boolean(sameWords);
+    j.key("renamed");
+    j.boolean(sameWords && counts[0] + counts[1] + counts[2] + counts[3] > 0);
+    j.key("parting");
+    if (!part.parts) {
+        j.null();
+    } else {
+        auto at = [&j](std::size_t p, pxu_model::ItemView const* v) {
             if (v == nullptr) {
-                s = nullptr; // the end of that stream
+                j.null(); // the end of that stream
                 return;
             }
-            s = json::object();
-            s["item"] = p + 1;
-            s["description"] = v->description;
-            s["object"] = v->object;
+            j.beginObject();
+            j.key("item");
+            j.number(static_cast<std::uint64_t>(p + 1));
+            j.key("description");
+            j.string(v->description);
+            j.key("object");
+            j.string(v->object);
+            j.endObject();
         };
-        at(parting["a"], part.a, partA);
-        at(parting["b"], part.b, partB);
+        j.beginObject();
+        j.key("byte");
+        j.number(static_cast<std::uint64_t>(part.byte));
+        j.key("exact");
+        j.boolean(part.exact);
+        j.key("a");
+        at(part.a, partA);
+        j.key("b");
+        at(part.b, partB);
+        j.endObject();
     }
-    j["changes"] = json::array();
-    return tree.take();
+    j.key("changes");
+    j.beginArray();
 }
 
 // The items shown of a diff are made again from their text a batch of entries at a time, so
@@ -740,11 +664,12 @@ std::pair<PieceText, bool> runDiff(ModelOptions const& o) {
             ++counts[e.kind];
         }
 
-        JsonTree document;
+        OutputText document; // with --json: the whole document
+        JsonText j(document);
         if (o.json) {
-            document.root() = diffJson(a, b, na, nb, counts, part,
-                                       partA.empty() ? nullptr : &partA.begin()->second,
-                                       partB.empty() ? nullptr : &partB.begin()->second);
+            beginDiffJson(j, a, b, na, nb, counts, part,
+                          partA.empty() ? nullptr : &partA.begin()->second,
+                          partB.empty() ? nullptr : &partB.begin()->second);
         } else {
             OutputText head;
             head << na << ": " << ca.getValue().toString() << (ca.isUnique() ? " unique" : "")
@@ -788,13 +713,7 @@ std::pair<PieceText, bool> runDiff(ModelOptions const& o) {
             std::vector<Change> changes;
             collectChanges(batch, viewA, viewB, {}, {}, changes);
             if (o.json) {
-                json& list = document.root()["changes"];
-                JsonTree batchJson; // freed without allocating, as every tree here
-                batchJson.root() = changesJson(changes);
-                for (json& c : batchJson.root()) {
-                    list.push_back(nullptr);
-                    list.back() = std::move(c);
-                }
+                writeChangesJson(j, changes);
             } else {
                 OutputText lines;
                 writeChanges(lines, changes, na, nb, colors);
@@ -802,8 +721,10 @@ std::pair<PieceText, bool> runDiff(ModelOptions const& o) {
             }
         }
         if (o.json) {
-            text.append(document.root().dump());
-            text.append("\n");
+            j.endArray();
+            j.endObject();
+            document << '\n';
+            text.append(document.str());
             return {std::move(text), equal};
         }
         OutputText tail;
@@ -865,10 +786,9 @@ void addModelOptions(CLI::App& app, ModelOptions& options) {
                  "List the reuse-blocker types: number, name, level and message (with --json as "
                  "a JSON list)");
     app.add_flag("--full-arrays", options.fullArrays,
-                 "With --model: print arrays whole (else a '<CSDBG>' line is cut at " +
-                     std::to_string(kDebugLineBytes) +
-                     " bytes and --json lists an array of more than " +
-                     std::to_string(kJsonArrayElements) + " elements by class, size and digest)");
+                 "With --model --details: print the '<CSDBG>' lines of arrays whole (else a "
+                 "line is cut at " +
+                     std::to_string(kDebugLineBytes) + " bytes)");
 }
 
 int troubleExitCode(int argc, char const* const* argv) noexcept {

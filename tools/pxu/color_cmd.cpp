@@ -3,6 +3,7 @@
 #include "verbatim_args.hpp"
 
 #include "px_utility/core_util/standard_colors.hpp"
+#include "px_utility/model/number_text.hpp"
 
 #include "vx/vx_array.hpp"
 
@@ -42,8 +43,8 @@ std::string namesOverLines() {
 }
 
 std::string rgbText(Color_tag const* c) {
-    return "(" + pxu_tool::doubleText(c->red) + ", " + pxu_tool::doubleText(c->green) + ", " +
-           pxu_tool::doubleText(c->blue) + ")";
+    return "(" + pxu_model::doubleText(c->red) + ", " + pxu_model::doubleText(c->green) + ", " +
+           pxu_model::doubleText(c->blue) + ")";
 }
 
 nlohmann::json rgbJson(Color_tag const* c) {

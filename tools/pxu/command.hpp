@@ -1,4 +1,6 @@
-// pxu command registry: each family file registers its subcommands; main.cpp runs them.
+// pxu command registry and helpers: each family file registers its subcommands (run_tool.cpp
+// runs them) and takes its input, writes its output and reads its numbers by these rules
+// (command.cpp).
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -68,8 +70,12 @@ void printJson(nlohmann::json const& j);
 
 // The input limit unless --max-input-bytes gives another (256 MiB).
 inline constexpr std::size_t kDefaultMaxInputBytes = std::size_t{256} << 20;
+// The largest input limit --max-input-bytes takes (1 TiB).
+inline constexpr long long kLargestInputLimit = 1LL << 40;
 // The input limit in force (kDefaultMaxInputBytes unless --max-input-bytes sets another).
 std::size_t inputLimit() noexcept;
+// Sets the input limit in force (runTool does, for --max-input-bytes); bytes > 0.
+void setInputLimit(std::size_t bytes) noexcept;
 // Throws UsageError "<where> is not UTF-8 at byte offset N" or "<where> holds a NUL at byte
 // offset N" for the first such byte of text (offsets from 0); returns when text is clean.
 void checkInputText(std::string_view text, std::string const& where);
@@ -128,9 +134,8 @@ CLI::Option* addWholeNumberOption(CLI::App& app, std::string const& name, int& t
 // output stays linear in the tree's size however deep it is.
 inline constexpr std::size_t kIndentedDepth = 50;
 std::string depthIndent(std::size_t depth);
-// The shortest decimal text that reads back as exactly value ("0.1", "1500", "-0"); "inf",
-// "-inf" and "nan" for the values that are not finite.
-std::string doubleText(double value);
+// A double is written as pxu_model::doubleText writes it (px_utility/model/number_text.hpp):
+// the one text the tool and the model's item views share.
 // UTF-8 to UTF-16 units and back, for wide-text commands; ill-formed input throws UsageError
 // (input text is checked before, so that is a fault of a text the tool made).
 std::wstring toWide(std::string const& utf8);

@@ -2,7 +2,7 @@
 // and shows the results.
 #include "array_text.hpp"
 #include "command.hpp"
-#include "json_release.hpp"
+#include "json_text.hpp"
 #include "verbatim_args.hpp"
 #include "workspace_eval.hpp"
 
@@ -33,65 +33,6 @@ struct Options {
     bool json = false;
 };
 
-// ---- Reading arrays
-
-std::vector<std::size_t> dimsOf(vxArray const* a) {
-    std::size_t const* d = vxGetDimensions(a);
-    return std::vector<std::size_t>(d, d + vxGetNumberOfDimensions(a));
-}
-
-// Element k of a numeric or logical array as text: integers exactly, floating values in their
-// shortest exact form.
-std::string numberText(vxArray const* a, std::size_t k) {
-    void const* data = vxGetData(a);
-    switch (vxGetClassID(a)) {
-    case vxDoubleClass:
-        return pxu_tool::doubleText(static_cast<double const*>(data)[k]);
-    case vxSingleClass:
-        return pxu_tool::doubleText(static_cast<double>(static_cast<float const*>(data)[k]));
-    case vxInt8Class:
-        return std::to_string(static_cast<std::int8_t const*>(data)[k]);
-    case vxUint8Class:
-        return std::to_string(static_cast<std::uint8_t const*>(data)[k]);
-    case vxInt16Class:
-        return std::to_string(static_cast<std::int16_t const*>(data)[k]);
-    case vxUint16Class:
-        return std::to_string(static_cast<std::uint16_t const*>(data)[k]);
-    case vxInt32Class:
-        return std::to_string(static_cast<std::int32_t const*>(data)[k]);
-    case vxUint32Class:
-        return std::to_string(static_cast<std::uint32_t const*>(data)[k]);
-    case vxInt64Class:
-        return std::to_string(static_cast<std::int64_t const*>(data)[k]);
-    case vxUint64Class:
-        return std::to_string(static_cast<std::uint64_t const*>(data)[k]);
-    case vxLogicalClass:
-        return static_cast<std::uint8_t const*>(data)[k] != 0 ? "1" : "0";
-    default:
-        return "?";
-    }
-}
-
-bool isNumberClass(vxClassID c) {
-    return (c >= vxDoubleClass && c <= vxUint64Class) || c == vxLogicalClass;
-}
-
-// The rows of a character array (one UTF-8 text per row; pages follow each other).
-std::vector<std::string> charRows(vxArray const* a) {
-    std::size_t const m = vxGetM(a);
-    std::size_t const n = vxGetN(a);
-    auto const* units = static_cast<vxChar const*>(vxGetData(a));
-    std::vector<std::string> rows;
-    for (std::size_t i = 0; i < m; ++i) {
-        std::wstring row;
-        for (std::size_t j = 0; j < n; ++j) {
-            row += static_cast<wchar_t>(units[i + j * m]);
-        }
-        rows.push_back(pxu_tool::toUtf8(row));
-    }
-    return rows;
-}
-
 // "(1,2)" / "{1,2}" of linear index k in extents dims.
 std::string subscriptText(std::vector<std::size_t> const& dims, std::size_t k, char open,
                           char close) {
@@ -103,10 +44,6 @@ std::string subscriptText(std::vector<std::size_t> const& dims, std::size_t k, c
     return out + close;
 }
 
-bool hasFields(vxArray const* a) {
-    return vxGetClassID(a) == vxStructClass || vxGetClassID(a) == vxObjectClass;
-}
-
 // ---- Text display
 
 // A numeric or logical matrix as right-aligned columns, one page after another.
@@ -115,7 +52,7 @@ void displayMatrix(vxArray const* a, std::string const& indent, std::ostream& ou
     std::size_t const columns = vxGetNumberOfDimensions(a) > 2 ? vxGetDimensions(a)[1] : vxGetN(a);
     std::size_t const page = m * columns;
     std::size_t const pages = page == 0 ? 0 : a->get_number_of_elements() / page;
-    std::vector<std::size_t> const dims = dimsOf(a);
+    std::vector<std::size_t> const dims = pxu_tool::dimensionsOf(a);
     for (std::size_t p = 0; p < pages; ++p) {
         if (pages > 1) {
             std::string where = "(:,:";
@@ -129,7 +66,7 @@ void displayMatrix(vxArray const* a, std::string const& indent, std::ostream& ou
         std::vector<std::string> texts(page);
         std::size_t width = 1;
         for (std::size_t k = 0; k < page; ++k) {
-            texts[k] = numberText(a, p * page + k);
+            texts[k] = pxu_tool::elementText(pxu_tool::elementAt(a, p * page + k));
             width = std::max(width, texts[k].size());
         }
         for (std::size_t i = 0; i < m; ++i) {
@@ -166,9 +103,9 @@ void displayOne(Shown const& v, std::ostream& out, std::vector<Shown>& work) {
         out << (vxIsSparse(a) ? " (sparse)\n" : " (complex)\n");
         return;
     }
-    if (isNumberClass(c)) {
+    if (pxu_tool::isNumberClass(c)) {
         if (n == 1) {
-            out << " = " << numberText(a, 0) << '\n';
+            out << " = " << pxu_tool::elementText(pxu_tool::elementAt(a, 0)) << '\n';
             return;
         }
         out << '\n';
@@ -176,7 +113,7 @@ void displayOne(Shown const& v, std::ostream& out, std::vector<Shown>& work) {
         return;
     }
     if (c == vxCharClass) {
-        std::vector<std::string> const rows = charRows(a);
+        std::vector<std::string> const rows = pxu_tool::charRows(a);
         if (rows.size() == 1) {
             out << " = '" << rows[0] << "'\n";
             return;
@@ -194,14 +131,14 @@ void displayOne(Shown const& v, std::ostream& out, std::vector<Shown>& work) {
     }
     if (c == vxCellClass) {
         out << '\n';
-        std::vector<std::size_t> const dims = dimsOf(a);
+        std::vector<std::size_t> const dims = pxu_tool::dimensionsOf(a);
         for (std::size_t k = n; k > 0; --k) {
             work.push_back(
                 {vxGetCell(a, k - 1), v.depth + 1, subscriptText(dims, k - 1, '{', '}') + ": "});
         }
         return;
     }
-    if (hasFields(a)) {
+    if (pxu_tool::hasFields(a)) {
         int const fields = a->get_number_of_struct_fields();
         if (n == 0 || fields == 0) {
             out << (fields == 0 ? " with no fields" : " with fields");
@@ -212,7 +149,7 @@ void displayOne(Shown const& v, std::ostream& out, std::vector<Shown>& work) {
             return;
         }
         out << '\n';
-        std::vector<std::size_t> const dims = dimsOf(a);
+        std::vector<std::size_t> const dims = pxu_tool::dimensionsOf(a);
         for (std::size_t k = n; k > 0; --k) {
             std::string const where = n == 1 ? "" : subscriptText(dims, k - 1, '(', ')') + ".";
             for (int f = fields; f > 0; --f) {
@@ -234,185 +171,6 @@ void display(vxArray const* a, std::string const& label, std::ostream& out) {
         Shown const v = std::move(work.back());
         work.pop_back();
         displayOne(v, out, work);
-    }
-}
-
-// ---- JSON form
-
-nlohmann::json numberJson(vxArray const* a, std::size_t k) {
-    void const* data = vxGetData(a);
-    auto real = [](double v) -> nlohmann::json {
-        if (std::isfinite(v)) {
-            return v;
-        }
-        return std::isnan(v) ? "NaN" : v > 0 ? "Inf" : "-Inf";
-    };
-    switch (vxGetClassID(a)) {
-    case vxDoubleClass:
-        return real(static_cast<double const*>(data)[k]);
-    case vxSingleClass:
-        return real(static_cast<double>(static_cast<float const*>(data)[k]));
-    case vxInt8Class:
-        return static_cast<std::int8_t const*>(data)[k];
-    case vxUint8Class:
-        return static_cast<std::uint8_t const*>(data)[k];
-    case vxInt16Class:
-        return static_cast<std::int16_t const*>(data)[k];
-    case vxUint16Class:
-        return static_cast<std::uint16_t const*>(data)[k];
-    case vxInt32Class:
-        return static_cast<std::int32_t const*>(data)[k];
-    case vxUint32Class:
-        return static_cast<std::uint32_t const*>(data)[k];
-    case vxInt64Class:
-        return static_cast<std::int64_t const*>(data)[k];
-    case vxUint64Class:
-        return static_cast<std::uint64_t const*>(data)[k];
-    case vxLogicalClass:
-        return static_cast<std::uint8_t const*>(data)[k] != 0;
-    default:
-        return nullptr;
-    }
-}
-
-// Builds in j (null on entry) the JSON of a value that holds no other values (null, numbers,
-// text, a function handle). Trap: nlohmann's destructor of a non-empty container allocates, so
-// a container destroyed while exhausted memory unwinds ends the program. Every container is
-// therefore made in its place in j and filled there, and j's owner frees it with releaseJson.
-void buildLeafJson(vxArray const* a, nlohmann::json& j) {
-    if (a == nullptr) {
-        return;
-    }
-    j = nlohmann::json::object();
-    j["class"] = vxGetClassName(a);
-    nlohmann::json& size = j["size"];
-    size = dimsOf(a); // made whole before it is moved in
-    vxClassID const c = vxGetClassID(a);
-    std::size_t const n = a->get_number_of_elements();
-    if (vxIsSparse(a) || vxIsComplex(a)) {
-        j[vxIsSparse(a) ? "sparse" : "complex"] = true;
-    } else if (isNumberClass(c)) {
-        nlohmann::json& data = j["data"];
-        data = nlohmann::json::array();
-        for (std::size_t k = 0; k < n; ++k) {
-            data.push_back(numberJson(a, k));
-        }
-    } else if (c == vxCharClass) {
-        nlohmann::json& text = j["text"];
-        text = charRows(a);
-    } else if (c == vxFunctionClass) {
-        j["function"] = vxFunctionHandleName(vxGetFunctionHandle(a));
-    }
-}
-
-// The JSON text of a value that holds no other values.
-std::string leafJsonText(vxArray const* a) {
-    pxu_tool::JsonTree tree;
-    buildLeafJson(a, tree.root());
-    return tree.root().dump();
-}
-
-bool isContainer(vxArray const* a) {
-    return a != nullptr && !vxIsSparse(a) && !vxIsComplex(a) &&
-           (vxGetClassID(a) == vxCellClass || hasFields(a));
-}
-
-// s as a JSON string, the way nlohmann::json writes it (plain ASCII names without it: they are
-// many in a deep value).
-std::string jsonString(std::string_view s) {
-    bool const plain = std::all_of(
-        s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
-    return plain ? "\"" + std::string(s) + "\"" : nlohmann::json(std::string(s)).dump();
-}
-
-// A piece of JSON still to write: text, a value after its prefix text, or the end of a
-// container (the keys after its elements).
-struct JsonPiece {
-    enum class Kind { text, value, end } kind;
-    vxArray const* a = nullptr; // value: the value (may be null); end: the container
-    std::string text;           // text, or the prefix of a value
-};
-
-// A structure's field names sorted the way a JSON object of nlohmann::json sorts its keys.
-struct SortedField {
-    std::string name;
-    std::size_t number;
-    bool operator<(SortedField const& other) const { return name < other.name; }
-};
-
-// Writes the head of container a's JSON and puts its elements and its end on the work list
-// (last first). Keys come in the order nlohmann::json sorts them ("cells" < "class" <
-// "elements" < "fields" < "size"), so the text equals the dump of the whole value.
-void openContainer(vxArray const* a, std::ostream& out, std::vector<JsonPiece>& work) {
-    std::size_t const n = a->get_number_of_elements();
-    work.push_back({JsonPiece::Kind::end, a, {}});
-    if (vxGetClassID(a) == vxCellClass) {
-        out << "{\"cells\":[";
-        for (std::size_t k = n; k > 0; --k) {
-            work.push_back({JsonPiece::Kind::value, vxGetCell(a, k - 1), k > 1 ? "," : ""});
-        }
-        return;
-    }
-    out << "{\"class\":" << jsonString(vxGetClassName(a)) << ",\"elements\":[";
-    std::vector<SortedField> fields;
-    for (int f = 0; f < a->get_number_of_struct_fields(); ++f) {
-        fields.push_back({vxGetFieldNameByNumber(a, f), static_cast<std::size_t>(f)});
-    }
-    std::sort(fields.begin(), fields.end());
-    for (std::size_t k = n; k > 0; --k) {
-        std::string const open = k > 1 ? ",{" : "{";
-        work.push_back({JsonPiece::Kind::text, nullptr, fields.empty() ? open + "}" : "}"});
-        for (std::size_t i = fields.size(); i > 0; --i) {
-            SortedField const& f = fields[i - 1];
-            work.push_back({JsonPiece::Kind::value, a->get_struct_field_by_number(k - 1, f.number),
-                            (i > 1 ? "," : open) + jsonString(f.name) + ":"});
-        }
-    }
-}
-
-// The keys of container a after its elements.
-void closeContainer(vxArray const* a, std::ostream& out) {
-    out << ']';
-    if (vxGetClassID(a) == vxCellClass) {
-        out << ",\"class\":" << jsonString(vxGetClassName(a));
-    } else {
-        out << ",\"fields\":[";
-        for (int f = 0; f < a->get_number_of_struct_fields(); ++f) {
-            out << (f > 0 ? "," : "") << jsonString(vxGetFieldNameByNumber(a, f));
-        }
-        out << ']';
-    }
-    out << ",\"size\":[";
-    std::vector<std::size_t> const dims = dimsOf(a);
-    for (std::size_t d = 0; d < dims.size(); ++d) {
-        out << (d > 0 ? "," : "") << dims[d];
-    }
-    out << "]}";
-}
-
-// The JSON of a on one line, without recursion: values may be nested deeply (and so are
-// neither built as one nlohmann::json nor dumped by it).
-void writeJson(vxArray const* a, std::ostream& out) {
-    std::vector<JsonPiece> work{{JsonPiece::Kind::value, a, {}}};
-    while (!work.empty()) {
-        JsonPiece const piece = std::move(work.back());
-        work.pop_back();
-        switch (piece.kind) {
-        case JsonPiece::Kind::text:
-            out << piece.text;
-            break;
-        case JsonPiece::Kind::value:
-            out << piece.text;
-            if (isContainer(piece.a)) {
-                openContainer(piece.a, out, work);
-            } else {
-                out << leafJsonText(piece.a);
-            }
-            break;
-        case JsonPiece::Kind::end:
-            closeContainer(piece.a, out);
-            break;
-        }
     }
 }
 
@@ -450,7 +208,7 @@ void run(CLI::App const& app, Options const& opts) {
     pxu_tool::OutputText out;
     for (std::size_t i = 0; i < shown; ++i) {
         if (opts.json) {
-            writeJson(results.arrays[i], out);
+            pxu_tool::JsonText(out).array(results.arrays[i]);
             out << '\n';
         } else if (results.arrays[i] == nullptr) {
             out << (shown > 1 ? "[" + std::to_string(i + 1) + "] " : "") << "(no value)\n";
@@ -476,8 +234,9 @@ void setup(CLI::App& app) {
     app.add_flag("--wide", opts->wide, "Use the wide (UTF-16) form of the evaluation");
     app.add_flag("--json", opts->json,
                  "Print each result as one line of JSON: {\"class\",\"size\"} with \"data\" "
-                 "(numbers, column order; NaN/Inf as text), \"text\" (rows), \"cells\", "
-                 "\"fields\" and \"elements\", or \"function\"");
+                 "(numbers, column order; nan/inf/-inf as text), \"text\" (rows), \"cells\", "
+                 "\"fields\" and \"elements\", or \"function\" (the form of checksum --model "
+                 "--json)");
     app.footer(
         "Usage: pxu eval [--set NAME=EXPR ...] [--outputs N] [--wide] [--json] [EXPR]. Without "
         "EXPR the text is read from standard input. Evaluates in a fresh workspace and shows "

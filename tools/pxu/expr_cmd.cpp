@@ -4,6 +4,7 @@
 #include "verbatim_args.hpp"
 
 #include "px_utility/core_util/literal_expr.hpp"
+#include "px_utility/model/number_text.hpp"
 
 #include <cmath>
 #include <iostream>
@@ -33,13 +34,13 @@ void runNumber(Options const& opts) {
             if (stored) {
                 result["value"] = std::isfinite(value)
                                       ? nlohmann::json(value)
-                                      : nlohmann::json(pxu_tool::doubleText(value));
+                                      : nlohmann::json(pxu_model::doubleText(value));
             }
             results.push_back(result);
         } else {
             std::cout << (number ? "true" : "false");
             if (stored) {
-                std::cout << ' ' << pxu_tool::doubleText(value);
+                std::cout << ' ' << pxu_model::doubleText(value);
             }
             std::cout << '\n';
         }

@@ -5,6 +5,7 @@
 
 #include "px_utility/core_util/plexa_version.hpp"
 #include "px_utility/core_util/revision_tags.hpp"
+#include "px_utility/model/number_text.hpp"
 
 #include <cstdlib>
 #include <iostream>
@@ -78,7 +79,7 @@ std::string versionLine(pxu::PlexaVersion const& v) {
     return pxu_tool::toUtf8(v.getString().str()) + " major=" + std::to_string(v.getMajor()) +
            " minor=" + std::to_string(v.getMinor()) +
            " servicePack=" + std::to_string(v.getServicePack()) +
-           " double=" + pxu_tool::doubleText(v.getDouble()) + (v.isUnknown() ? " unknown" : "");
+           " double=" + pxu_model::doubleText(v.getDouble()) + (v.isUnknown() ? " unknown" : "");
 }
 
 double parseDoubleArgument(std::string const& text) {

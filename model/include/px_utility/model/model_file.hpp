@@ -49,10 +49,8 @@ inline constexpr std::size_t kHeadBytes = 4096;
 /// What one built item looks like, for tables and diffs.
 struct ItemView {
     std::string description;
-    std::string object;    ///< "block gain" / "port gain.out1" / "diagram cbd"
-    std::string value;     ///< display text of the value
-    bool isNumber = false; ///< kind "double": number holds it (a tool prints it its own way)
-    double number = 0;
+    std::string object;     ///< "block gain" / "port gain.out1" / "diagram cbd"
+    std::string value;      ///< display text of the value
     pxChecksumValue digest; ///< MD5 of the bytes this item alone fed
     std::uint64_t size = 0; ///< how many bytes it fed
     std::string head;       ///< the first of them, at most kHeadBytes
