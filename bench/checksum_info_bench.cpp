@@ -204,9 +204,9 @@ void BM_HashValues(benchmark::State& state) {
 BENCHMARK(BM_HashValues)->Unit(benchmark::kMillisecond);
 
 // A generated model of n items (model_generator.hpp); changes != 0 changes that many items.
-std::string generatedModel(std::size_t n, std::size_t changes) {
+std::string generatedModel(std::size_t n, std::size_t changes, std::size_t inserts = 0) {
     std::ostringstream out;
-    pxu::bench::writeModel(out, {n, changes, 1});
+    pxu::bench::writeModel(out, {n, changes, 1, inserts});
     return out.str();
 }
 
@@ -244,12 +244,16 @@ void BM_ModelKeyed(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelKeyed)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// The diff of two generated models differing in 5 items as pxu checksum --diff makes it (item
-// keys, views made again for the items shown), against building one of them.
+// The diff of two generated models as pxu checksum --diff makes it (item keys, views made again
+// for the items shown), against building one of them: differing in 5 items (second argument 0),
+// in 2,000 scattered inserts (1) and in every item (2).
 void BM_ModelDiff(benchmark::State& state) {
     std::size_t const n = static_cast<std::size_t>(state.range(0));
+    std::int64_t const edits = state.range(1);
     std::string const a = generatedModel(n, 0);
-    std::string const b = generatedModel(n, 5);
+    std::string const b = edits == 0   ? generatedModel(n, 5)
+                          : edits == 1 ? generatedModel(n, 0, 2000)
+                                       : generatedModel(n, n);
     pxu_model::BuildOptions keys;
     keys.keys = true;
     std::size_t entries = 0;
@@ -271,7 +275,12 @@ void BM_ModelDiff(benchmark::State& state) {
         "ns_per_item_model", "ratio_diff_to_model");
     state.counters["differing_items"] = static_cast<double>(entries);
 }
-BENCHMARK(BM_ModelDiff)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelDiff)
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Args({1000000, 2})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

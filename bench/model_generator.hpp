@@ -6,6 +6,7 @@
 #include "px_utility/core_util/checksum_info.hpp"
 #include "px_utility/model/model_file.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -17,6 +18,7 @@ struct GeneratorOptions {
     std::size_t items = 1000; // top-level items
     std::size_t changes = 0;  // items whose value differs from the model with changes 0
     std::uint64_t seed = 1;   // another seed, another model of the same shape
+    std::size_t inserts = 0;  // items added, spread evenly, to the model with inserts 0
 };
 
 // Objects: one block and one port per 8 items, one compiled diagram per 64, four call-graph
@@ -24,7 +26,8 @@ struct GeneratorOptions {
 // 4/32 byte texts, 3/32 arrays, 1/32 nested checksums (two items), 1/32 blockers, 1/32
 // call-graph blockers; a quarter of the descriptions by their text, the rest by index. The
 // changes are spread evenly; a changed item keeps its kind, description and object. About 115
-// bytes per item. The objects come first and "items" last, so a reader can feed as it reads.
+// bytes per item. The inserted items (doubles of description 69) are spread evenly too. The
+// objects come first and "items" last, so a reader can feed as it reads.
 inline void writeModel(std::ostream& out, GeneratorOptions const& o) {
     auto mix = [&](std::uint64_t x) { // splitmix64 of (seed, x)
         x += o.seed * 0x9e3779b97f4a7c15ULL + 0x632be59bd9b4e5ULL;
@@ -86,12 +89,22 @@ inline void writeModel(std::ostream& out, GeneratorOptions const& o) {
         return (which < 4 ? "b" : "p") + std::to_string((h >> 20) % blocks);
     };
     std::size_t const spacing = o.changes == 0 ? 0 : o.items / o.changes;
+    std::size_t const insertSpacing =
+        o.inserts == 0 ? 0 : std::max<std::size_t>(o.items / o.inserts, 1);
+    std::size_t inserted = 0;
     for (std::size_t i = 0; i < o.items; ++i) {
         std::uint64_t const h = mix(i);
         std::uint64_t const v =
             mix(i + 0x5bd1e995ULL) +
             (spacing != 0 && i % spacing == spacing / 2 && i / spacing < o.changes);
-        out << (i ? ",\n" : "\n");
+        if (insertSpacing != 0 && i % insertSpacing == insertSpacing / 2 && inserted < o.inserts) {
+            out << (i ? ",\n" : "\n") << "{\"description\": 69, \"object\": \"p"
+                << mix(inserted + 0x7f4a7c15ULL) % blocks << "\", \"double\": " << inserted << "}";
+            ++inserted;
+            out << ",\n";
+        } else {
+            out << (i ? ",\n" : "\n");
+        }
         unsigned const kind = static_cast<unsigned>(h >> 40) % 32;
         if (kind == 30) {
             out << "{\"blocker\": " << 2 + v % 20 << ", \"block\": \"b" << (h >> 20) % blocks

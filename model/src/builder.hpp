@@ -6,6 +6,7 @@
 #include "px_utility/model/model_file.hpp"
 #include "px_utility/model/workspace.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -22,8 +23,10 @@ struct ItemFailure : std::runtime_error {
 
 // Feeds items to a stack of records: begin opens the top-level checksum or a nested one, add
 // feeds an item to the innermost, end takes its value out. add throws ItemFailure; exhausted
-// memory and host failures pass through. Views and keys (when views or keys is not null) are made
-// of the top-level items only.
+// memory and host failures pass through. Keys (when keys is not null) are made of the top-level
+// items only, views (when views is not null) of the items at every depth: those of a nested
+// checksum's items go into its item's view. With saved details, the nested records save theirs
+// too, kept in takeNested's tree.
 class Builder {
 public:
     Builder(ModelContext& context, BuildOptions const& options, std::vector<ItemView>* views,
@@ -35,19 +38,29 @@ public:
     void begin(std::wstring const& system);
     void add(ItemSpec& item);
     std::unique_ptr<pxChecksumInfoValue> end();
+    /// After the top-level end: the details of the checksums nested in it.
+    std::vector<NestedDetails> takeNested() { return std::move(topNested_); }
 
 private:
     // The value of an array expression, made as data under what is left of the element bound.
     matrix::unique_vxarray_ptr evaluate(std::string const& text);
     ItemFailure pastBound() const;
-    void addView(ItemSpec const& item, pxChecksumRec* fed);
+    void addView(ItemSpec const& item, pxChecksumRec* fed, std::uint64_t size, std::string head);
     bool top() const noexcept { return records_.size() == 1; }
+    bool wantsViews() const noexcept { return views_ != nullptr || (keys_ != nullptr && top()); }
 
     ModelContext& context_;
     BuildOptions options_;
     std::vector<ItemView>* views_;
     std::vector<ItemKey>* keys_;
     std::vector<std::unique_ptr<pxChecksumInfoRec>> records_;
+    // One per record: the views and nested details of its items so far. A nested record's are
+    // left in pending* by end, for the add of the item that holds it.
+    std::vector<std::vector<ItemView>> viewsStack_;
+    std::vector<std::vector<NestedDetails>> detailsStack_;
+    std::vector<ItemView> pendingViews_;
+    std::vector<NestedDetails> pendingDetails_;
+    std::vector<NestedDetails> topNested_;
     std::optional<Workspace> workspace_; // made when the first array item is evaluated
     std::size_t elements_ = 0;           // held by the arrays made so far
 };

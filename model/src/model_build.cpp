@@ -1,6 +1,7 @@
 // Reference model: feeding items to detail records, one add helper per item.
 #include "builder.hpp"
 
+#include "px_utility/core_util/checksum_observer.hpp"
 #include "px_utility/core_util/kv_eval_util.hpp"
 #include "px_utility/model/number_text.hpp"
 
@@ -99,6 +100,8 @@ std::string hexText(std::vector<unsigned char> const& bytes) {
     return out;
 }
 
+// "blocker 11 DataStoreReadOrWrite 't', level 0: <reason>": type, message key, text, level and
+// reason (the reason is left out where the type has none).
 std::string blockerText(pxReuseBlockerType type, std::wstring const& text) {
     char const* key = pxGetReuseBlockerKey(type);
     std::string out = "blocker " + std::to_string(static_cast<int>(type));
@@ -107,6 +110,12 @@ std::string blockerText(pxReuseBlockerType type, std::wstring const& text) {
     }
     if (!text.empty()) {
         out += " " + quoted(ConvertUStringToStdString(text, true));
+    }
+    out += ", level " + std::to_string(static_cast<int>(pxGetReuseBlockerLevel(type)));
+    std::string const reason =
+        pxGetReuseBlockerReason(type, pxsvString(text)).get_converted_lcp_str();
+    if (!reason.empty()) {
+        out += ": " + reason;
     }
     return out;
 }
@@ -279,6 +288,90 @@ private:
     std::size_t previous_;
 };
 
+// The bytes the item feeds (not for arrays), as they are fed: numbers low byte first, wide
+// texts as 16-bit units, a nested checksum as its four words and its unique flag as a double.
+// At most kHeadBytes of them, and their count.
+class FedBytes {
+public:
+    explicit FedBytes(bool keep) : keep_(keep) {}
+    void put(void const* data, std::size_t count) {
+        size_ += count;
+        if (keep_) {
+            std::size_t const room = kHeadBytes - std::min(kHeadBytes, head_.size());
+            head_.append(static_cast<char const*>(data), std::min(room, count));
+        }
+    }
+    void putWord(std::uint64_t word, int bytes) {
+        unsigned char out[8];
+        for (int i = 0; i < bytes; ++i) {
+            out[i] = static_cast<unsigned char>(word >> (8 * i));
+        }
+        put(out, static_cast<std::size_t>(bytes));
+    }
+    void putDouble(double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        putWord(bits, 8);
+    }
+    std::uint64_t size() const noexcept { return size_; }
+    std::string take() { return std::move(head_); }
+
+private:
+    bool keep_;
+    std::string head_;
+    std::uint64_t size_ = 0;
+};
+
+// The bytes a non-array item feeds: counted, and kept (at most kHeadBytes) when keep is set.
+FedBytes fedBytes(ItemSpec const& s, bool keep) {
+    FedBytes fed(keep);
+    switch (s.kind) {
+    case ItemSpec::kDouble:
+        fed.putDouble(s.number);
+        break;
+    case ItemSpec::kText:
+        fed.put(s.text.data(), s.text.size());
+        break;
+    case ItemSpec::kWideText:
+        for (wchar_t const c : s.wide) {
+            fed.putWord(static_cast<std::uint64_t>(c) & 0xffff, 2);
+        }
+        break;
+    case ItemSpec::kBytes:
+        fed.put(s.bytes.data(), s.bytes.size());
+        break;
+    case ItemSpec::kArray:
+        break;
+    case ItemSpec::kChecksum:
+        for (std::uint32_t w : s.nested->getValue().word) {
+            fed.putWord(w, 4);
+        }
+        fed.putDouble(s.nested->isUnique() ? 1.0 : 0.0);
+        break;
+    case ItemSpec::kBlocker:
+    case ItemSpec::kCallGraphBlocker:
+        fed.putDouble(static_cast<double>(s.blockerType));
+        break;
+    }
+    return fed;
+}
+
+// Counts the bytes an array feeds and keeps the first kHeadBytes of them when asked.
+struct HeadObserver final : pxu::ChecksumObserver {
+    explicit HeadObserver(bool keep) : keep(keep) {}
+    void onItem(pxu::ChecksumItem const& item) override {
+        size += item.size;
+        if (keep && head.size() < kHeadBytes) {
+            unsigned char bytes[kHeadBytes];
+            std::size_t const n = bytesOf(item, bytes, kHeadBytes - head.size());
+            head.append(reinterpret_cast<char const*>(bytes), n);
+        }
+    }
+    bool keep;
+    std::uint64_t size = 0;
+    std::string head;
+};
+
 } // namespace
 
 Builder::Builder(ModelContext& context, BuildOptions const& options, std::vector<ItemView>* views,
@@ -292,13 +385,25 @@ void Builder::begin(std::wstring const& system) {
     auto rec = std::make_unique<pxChecksumInfoRec>(&context_);
     rec->setSystemName(system);
     rec->setPrintDetails(options_.print && top);
-    rec->setSaveDetails(options_.save && top);
+    rec->setSaveDetails(options_.save);
     records_.push_back(std::move(rec));
+    if (!top) {
+        viewsStack_.emplace_back();
+    }
+    detailsStack_.emplace_back();
 }
 
 std::unique_ptr<pxChecksumInfoValue> Builder::end() {
     auto value = std::make_unique<pxChecksumInfoValue>(*records_.back());
     records_.pop_back();
+    if (records_.empty()) {
+        topNested_ = std::move(detailsStack_.back());
+    } else {
+        pendingViews_ = std::move(viewsStack_.back());
+        viewsStack_.pop_back();
+        pendingDetails_ = std::move(detailsStack_.back());
+    }
+    detailsStack_.pop_back();
     return value;
 }
 
@@ -367,15 +472,21 @@ void Builder::add(ItemSpec& s) {
         });
         break;
     case ItemSpec::kArray: {
-        matrix::unique_vxarray_ptr const value = evaluate(s.text);
+        matrix::unique_vxarray_ptr value = evaluate(s.text);
         vxArray const* const array = value.get();
         withObject(s, [&](auto const* o) {
             withArgs(s, [&](auto... a) { rec.addItem(o, array, id, a...); });
         });
-        if ((views_ != nullptr || keys_ != nullptr) && top()) {
+        if (wantsViews()) {
+            HeadObserver observer(views_ != nullptr);
             pxChecksumRec alone;
-            alone.addToChecksum(array);
-            addView(s, &alone);
+            pxuAddToChecksumObserved(alone, array, observer);
+            addView(s, &alone, observer.size, std::move(observer.head));
+            if (views_ != nullptr) { // the view keeps the value for element diffs
+                ItemView& view = (top() ? *views_ : viewsStack_.back()).back();
+                vxArray* const raw = value.release(); // a failing control block frees it
+                view.arrayValue = std::shared_ptr<vxArray const>(raw, vxDestroyArray);
+            }
         }
         return;
     }
@@ -383,7 +494,15 @@ void Builder::add(ItemSpec& s) {
         withObject(s, [&](auto const* o) {
             withArgs(s, [&](auto... a) { rec.addItem(o, s.nested.get(), id, a...); });
         });
-        break;
+        if (wantsViews()) {
+            FedBytes fed = fedBytes(s, views_ != nullptr);
+            addView(s, nullptr, fed.size(), fed.take());
+        }
+        if (options_.save) { // the saved item holds a copy without details: keep this one
+            detailsStack_.back().push_back({std::move(s.nested), std::move(pendingDetails_)});
+        }
+        pendingDetails_.clear();
+        return;
     case ItemSpec::kBlocker:
         rec.addReuseBlocker(s.block, s.blockerType, pxsvString(s.wide));
         break;
@@ -400,14 +519,17 @@ void Builder::add(ItemSpec& s) {
         break;
     }
     }
-    if ((views_ != nullptr || keys_ != nullptr) && top()) {
-        addView(s, nullptr);
+    if (wantsViews()) {
+        FedBytes fed = fedBytes(s, views_ != nullptr);
+        addView(s, nullptr, fed.size(), fed.take());
     }
 }
 
-// Adds the item's key and view. fed has been fed the bytes of an array item (null for the other
-// kinds, which are fed to a record of their own only when their MD5 is needed).
-void Builder::addView(ItemSpec const& s, pxChecksumRec* fed) {
+// Adds the item's key (top level) and view (into the innermost record's). fed has been fed the
+// bytes of an array item (null for the other kinds, which are fed to a record of their own only
+// when their MD5 is needed). size is how many bytes the item fed, head the first of them (for
+// views).
+void Builder::addView(ItemSpec const& s, pxChecksumRec* fed, std::uint64_t size, std::string head) {
     std::optional<pxChecksumValue> md5;
     std::optional<pxChecksumRec> own;
     auto digest = [&] {
@@ -418,14 +540,16 @@ void Builder::addView(ItemSpec const& s, pxChecksumRec* fed) {
         }
         return *md5;
     };
-    if (keys_ != nullptr) {
+    if (keys_ != nullptr && top()) {
         pxChecksumValue d;
-        keys_->push_back({keyOf(s), shortDigest(s, d) ? d : digest(), s.offset});
+        keys_->push_back({keyOf(s), shortDigest(s, d) ? d : digest(), s.offset, size});
     }
     if (views_ == nullptr) {
         return;
     }
     ItemView view;
+    view.size = size;
+    view.head = std::move(head);
     switch (s.kind) {
     case ItemSpec::kDouble:
         view.value = doubleText(s.number);
@@ -441,9 +565,13 @@ void Builder::addView(ItemSpec const& s, pxChecksumRec* fed) {
         break;
     case ItemSpec::kArray:
         view.value = "array " + s.text;
+        view.array = s.text;
         break;
     case ItemSpec::kChecksum:
         view.value = s.nested->getValue().toString() + (s.nested->isUnique() ? " unique" : "");
+        view.nestedChecksum = true;
+        view.nested = std::move(pendingViews_);
+        pendingViews_.clear();
         break;
     case ItemSpec::kBlocker:
     case ItemSpec::kCallGraphBlocker:
@@ -454,7 +582,7 @@ void Builder::addView(ItemSpec const& s, pxChecksumRec* fed) {
     view.description = blocker ? "ReuseBlocker" : describe(s);
     view.object = objectLabel(s);
     view.digest = digest();
-    views_->push_back(std::move(view));
+    (top() ? *views_ : viewsStack_.back()).push_back(std::move(view));
 }
 
 } // namespace pxu_model

@@ -4,6 +4,7 @@
 // its item fed to the builder at once, so nothing of an item is kept once it is fed. A second
 // parser reads the next short element ahead, so that the id table slot it needs is prefetched.
 #include "builder.hpp"
+#include "description_hint.hpp"
 #include "id_table.hpp"
 #include "json_cursor.hpp"
 #include "padded_text.hpp"
@@ -709,7 +710,8 @@ private:
             auto const it = table.find(text);
             if (it == table.end()) {
                 failAt({}, "unknown description \"" + std::string(text) +
-                               "\" (give an entry's text exactly, or its index 0..194)");
+                               "\" (give an entry's text exactly, or its index 0..194)" +
+                               descriptionHint(text));
             }
             s.description = it->second;
             return;
@@ -1000,6 +1002,7 @@ ModelChecksum checksumPadded(PaddedText& text, std::string const& name,
     }
     out.checksum.value =
         Reader(text, source->ids, name, *out.model, builder, options.maxInputBytes).read();
+    out.checksum.nested = builder.takeNested();
     if (options.keys) {
         source->text = std::move(text);
         out.source = std::move(source);

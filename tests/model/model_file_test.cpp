@@ -70,7 +70,22 @@ TEST(ModelFile, ErrorsNameTheFileAndThePlace) {
          "m.json: item 1: unknown description index -1 (expected 0..194)"},
         {model(R"({"description": "NoSuchEntry", "object": "g", "double": 1})"),
          "m.json: item 1: unknown description \"NoSuchEntry\" (give an entry's text exactly, or "
-         "its index 0..194)"},
+         "its index 0..194); the nearest entries: \"SfcnName\", \"Autosar\", \"CompiledTag\" "
+         "(pxu checksum --descriptions lists every entry)"},
+        // A text with its arguments in place: the entry and the arguments to write instead.
+        {model(R"({"description": "EvaluatedValueForParam:Gain", "object": "g", "double": 1})"),
+         "m.json: item 1: unknown description \"EvaluatedValueForParam:Gain\" (give an entry's "
+         "text exactly, or its index 0..194): it is entry 2 \"EvaluatedValueForParam:%s\" with "
+         "\"args\": [\"Gain\"]"},
+        {model(R"({"description": "CanonicalInput(1).actDstInfo(-2).Port", "object": "g",
+                   "double": 1})"),
+         "m.json: item 1: unknown description \"CanonicalInput(1).actDstInfo(-2).Port\" (give an "
+         "entry's text exactly, or its index 0..194): it is entry 48 "
+         "\"CanonicalInput(%d).actDstInfo(%d).Port\" with \"args\": [1, -2]"},
+        {model(R"({"description": "CompiledWidht", "object": "g", "double": 1})"),
+         "m.json: item 1: unknown description \"CompiledWidht\" (give an entry's text exactly, or "
+         "its index 0..194); the nearest entries: \"CompiledWidth\", \"CompiledTag\", "
+         "\"CompiledDataType\" (pxu checksum --descriptions lists every entry)"},
         {model(R"({"description": 13, "object": "g", "double": 1})"),
          "m.json: item 1: description 13 \"NonTunableParameter(%d)\" takes 1 argument(s), 0 "
          "given"},

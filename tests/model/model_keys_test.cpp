@@ -64,12 +64,25 @@ void expectSameViews(std::vector<pxu_model::ItemView> const& a,
         EXPECT_EQ(a[i].object, b[i].object);
         EXPECT_EQ(a[i].value, b[i].value);
         EXPECT_EQ(a[i].digest, b[i].digest);
+        EXPECT_EQ(a[i].size, b[i].size);
+        EXPECT_EQ(a[i].head, b[i].head);
+        EXPECT_EQ(a[i].nested.size(), b[i].nested.size());
     }
 }
 
 TEST(ModelKeys, ViewsMadeAgainAreTheBuiltViews) {
     pxu_model::ModelChecksum const m = built(model(kItems), true);
     ASSERT_EQ(m.checksum.keys.size(), 11u); // the blocker the node took fed nothing
+    std::size_t const sizes[] = {8, 2, 34, 6, 36, 2, 0, 24, 8, 8, 8};
+    for (std::size_t i = 0; i < m.checksum.keys.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m.checksum.keys[i].size, m.checksum.views[i].size);
+        if (i != 6) { // the array's bytes are its checksum stream's
+            EXPECT_EQ(m.checksum.keys[i].size, sizes[i]);
+        }
+    }
+    ASSERT_EQ(m.checksum.views[7].nested.size(), 1u);
+    EXPECT_EQ(m.checksum.views[7].nested[0].value, "-0");
     std::vector<std::size_t> positions;
     for (std::size_t i = m.checksum.keys.size(); i-- > 0;) {
         positions.push_back(i); // in any order
@@ -108,8 +121,13 @@ TEST(ModelKeys, KeyedDiffAgreesWithTheViewDiff) {
             EXPECT_EQ(byKeys[i].a, byViews[i].a);
             EXPECT_EQ(byKeys[i].b, byViews[i].b);
         }
-        EXPECT_EQ(pxu_model::firstParting(a.checksum.keys, b.checksum.keys),
-                  pxu_model::firstParting(a.checksum.views, b.checksum.views));
+        pxu_model::Parting const partKeys = pxu_model::firstParting(a, b);
+        pxu_model::Parting const partViews =
+            pxu_model::firstParting(a.checksum.views, b.checksum.views);
+        EXPECT_EQ(partKeys.parts, partViews.parts);
+        EXPECT_EQ(partKeys.byte, partViews.byte);
+        EXPECT_EQ(partKeys.a, partViews.a);
+        EXPECT_EQ(partKeys.b, partViews.b);
     }
 }
 

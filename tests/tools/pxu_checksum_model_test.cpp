@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,243 @@ TEST(PxuChecksumModel, ChecksumDetailsAndJson) {
     EXPECT_EQ(field(saved, 2, "Value"), text(reason));
 }
 
+// Nested checksums keep their details: --details shows their items under the item that holds
+// them, numbered and named by their path, indented a level deeper each.
+TEST(PxuChecksumModel, DetailsShowNestedItems) {
+    TempFile const file(model(R"({"description": 69, "object": "g", "double": 1},
+        {"description": 97, "object": "c", "checksum": {"items": [
+            {"description": 70, "object": "p", "text": "t"},
+            {"description": 97, "object": "c", "checksum": {"items": [
+                {"description": 2, "args": ["K"], "object": "g", "double": 4}]}}]}},
+        {"description": 70, "object": "g", "text": "u"})"));
+    PxuResult const r = runPxu({"checksum", "--model", file.path, "--details"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string const table = r.out.substr(r.out.find("details ("));
+    std::vector<std::string> const rows = {
+        "details (3 items):",
+        "      #  Handle  Identifier                                                              "
+        "Value",
+        "      1  0x1     CompiledWidth                                                           "
+        "1",
+        "      2  cbd     StructuralChecksum                                                      "
+        "[",
+        "    2.1  port:p    StructuralChecksum > CompiledDataType                                 "
+        "t",
+        "    2.2  cbd       StructuralChecksum > StructuralChecksum                               "
+        "[",
+        "  2.2.1  0x1         StructuralChecksum > StructuralChecksum > "
+        "EvaluatedValueForParam:K  4",
+        "      3  0x1     CompiledDataType                                                        "
+        "u",
+    };
+    std::size_t start = 0;
+    for (std::string const& want : rows) {
+        SCOPED_TRACE(want);
+        std::size_t const end = table.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(table.substr(start, std::min(end - start, want.size())), want);
+        start = end + 1;
+    }
+    EXPECT_EQ(start, table.size());
+}
+
+// A large array's '<CSDBG>' line is not printed whole unless asked: it is cut with a count of the
+// bytes left out; --full-arrays prints it whole. A small array prints whole either way, and the
+// JSON form is always whole.
+TEST(PxuChecksumModel, LargeArraysAreShortUnlessAsked) {
+    TempFile const file(model(R"j({"description": 69, "object": "g", "array": "zeros(100, 100)"},
+        {"description": 69, "object": "g", "array": "[1 2 3]"})j"));
+    struct Case {
+        Words args;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+        std::size_t minSize; // the 10^4 zeros print as 80000 bytes of at least two characters
+        std::size_t maxSize;
+    };
+    std::string const small = "length = 24 0 0 0 0 0 0 240 63";
+    Case const cases[] = {
+        {{"--details"}, {" bytes]\n", small}, {}, 0, 20000},
+        {{"--details", "--full-arrays"}, {small}, {" bytes]"}, 160000, 1u << 20},
+        {{"--json"}, {R"("class":"double","size":[100,100])"}, {" bytes]"}, 20000, 1u << 20},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(describeRun(c.args, ""));
+        Words args = {"checksum", "--model", file.path};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        PxuResult const r = runPxu(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        for (std::string const& p : c.present) {
+            EXPECT_NE(r.out.find(p), std::string::npos) << p;
+        }
+        for (std::string const& p : c.absent) {
+            EXPECT_EQ(r.out.find(p), std::string::npos) << p;
+        }
+        EXPECT_GE(r.out.size(), c.minSize);
+        EXPECT_LE(r.out.size(), c.maxSize);
+    }
+    PxuResult const r = runPxu({"checksum", "--full-arrays"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("--full-arrays needs --model"), std::string::npos) << r.err;
+}
+
+// --diff --json: one document with both checksums, the counts, every change (kind, paths on
+// both sides, description, object, both values, differing elements) and the parting; read back
+// here from the shipped sample models.
+TEST(PxuChecksumModel, DiffAsJson) {
+    std::string const dir = std::string(PXU_SOURCE_DIR) + "/examples/models/";
+    PxuResult const r =
+        runPxu({"checksum", "--diff", dir + "explain_a.json", dir + "explain_b.json", "--json"});
+    ASSERT_EQ(r.exitCode, 1) << r.err;
+    json const doc = json::parse(r.out);
+    EXPECT_EQ(doc["a"]["file"], dir + "explain_a.json");
+    EXPECT_EQ(doc["a"]["items"], 7);
+    EXPECT_EQ(doc["b"]["isUnique"], false);
+    EXPECT_EQ(doc["equal"], false);
+    EXPECT_EQ(doc["bytesEqual"], false);
+    EXPECT_EQ(doc["renamed"], false);
+    EXPECT_EQ(doc["counts"],
+              json::parse(R"({"changed": 3, "added": 0, "removed": 0, "moved": 1})"));
+    json const& changes = doc["changes"];
+    ASSERT_EQ(changes.size(), 6u) << changes.dump(2);
+    struct Want {
+        char const* kind;
+        json a;
+        json b;
+        char const* description;
+        json before;
+        json after;
+    };
+    Want const want[] = {
+        {"changed",
+         {4},
+         {5},
+         "RunTimeParameter{'Table'}.Value",
+         "array [0 1 4 9 16]",
+         "array [0 1 4 9 17]"},
+        {"changed", {5}, {6}, "RunTimeParameter{'Gains'}.Value", nullptr, nullptr},
+        {"changed", {6}, {7}, "ContentsChecksum", nullptr, nullptr},
+        {"changed", {6, 2}, {7, 2}, "StructuralChecksum", nullptr, nullptr},
+        {"changed", {6, 2, 1}, {7, 2, 1}, "CompiledDataType", "'double'", "'single'"},
+        {"moved", {7}, {1}, "BlkDescription", "'A first-order filter'", "'A first-order filter'"},
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(changes[i]["kind"], want[i].kind);
+        EXPECT_EQ(changes[i]["a"], want[i].a);
+        EXPECT_EQ(changes[i]["b"], want[i].b);
+        EXPECT_EQ(changes[i]["description"], want[i].description);
+        if (!want[i].before.is_null()) {
+            EXPECT_EQ(changes[i]["before"], want[i].before);
+            EXPECT_EQ(changes[i]["after"], want[i].after);
+        }
+    }
+    EXPECT_EQ(changes[0]["elements"],
+              json::parse(R"j([{"path": "(5)", "before": "16", "after": "17"}])j"));
+    EXPECT_EQ(changes[1]["elements"][0]["path"], "{2}.gains(2).k");
+    EXPECT_EQ(doc["parting"]["byte"], 0);
+    EXPECT_EQ(doc["parting"]["a"]["item"], 1);
+    EXPECT_EQ(doc["parting"]["b"]["description"], "BlkDescription");
+    // Equal models: exit 0, no changes, no parting.
+    PxuResult const same =
+        runPxu({"checksum", "--diff", dir + "explain_a.json", dir + "explain_a.json", "--json"});
+    ASSERT_EQ(same.exitCode, 0) << same.err;
+    json const equal = json::parse(same.out);
+    EXPECT_EQ(equal["equal"], true);
+    EXPECT_EQ(equal["changes"], json::array());
+    EXPECT_EQ(equal["parting"], nullptr);
+}
+
+// Changed, added, removed and moved lines are coloured when asked, and never into a pipe unless
+// asked (auto, the default, colours a terminal only); the text is the same either way.
+TEST(PxuChecksumModel, DiffColours) {
+    TempFile const a(model(R"({"description": 69, "object": "g", "double": 1},
+        {"description": 70, "object": "g", "double": 2}, {"description": 71, "object": "g", "double": 3},
+        {"description": 73, "object": "g", "double": 4})"));
+    TempFile const b(model(R"({"description": 70, "object": "g", "double": 2},
+        {"description": 69, "object": "g", "double": 1}, {"description": 71, "object": "g", "double": 9},
+        {"description": 72, "object": "g", "double": 3})"));
+    PxuResult const plain = runPxu({"checksum", "--diff", a.path, b.path, "--color", "never"});
+    ASSERT_EQ(plain.exitCode, 1) << plain.err;
+    struct Case {
+        char const* color;
+        bool coloured;
+    };
+    Case const cases[] = {{"never", false}, {"auto", false}, {nullptr, false}, {"always", true}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.color == nullptr ? "(none)" : c.color);
+        Words args = {"checksum", "--diff", a.path, b.path};
+        if (c.color != nullptr) {
+            args.insert(args.end(), {"--color", c.color});
+        }
+        PxuResult const r = runPxu(args);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        std::string text = r.out;
+        for (char const* code : {"\033[33m", "\033[31m", "\033[32m", "\033[36m", "\033[0m"}) {
+            std::size_t const count = [&] {
+                std::size_t n = 0;
+                for (std::size_t at; (at = text.find(code)) != std::string::npos; ++n) {
+                    text.erase(at, std::strlen(code));
+                }
+                return n;
+            }();
+            if (std::strcmp(code, "\033[0m") == 0) {
+                EXPECT_EQ(count, c.coloured ? 4u : 0u); // changed, moved, removed, added
+            } else {
+                EXPECT_EQ(count, c.coloured ? 1u : 0u) << code;
+            }
+        }
+        EXPECT_EQ(text, plain.out);
+    }
+}
+
+// The tables a model's items name entries of: 195 description entries and 31 blocker types, as
+// text and as JSON, the two agreeing.
+TEST(PxuChecksumModel, DescriptionAndBlockerListings) {
+    struct Case {
+        char const* option;
+        std::size_t rows;
+        std::string row;   // one line of the text form
+        std::size_t index; // an entry of the JSON form
+        json entry;
+    };
+    Case const cases[] = {
+        {"--descriptions", 195, "48   CanonicalInput(%d).actDstInfo(%d).Port", 2,
+         json{{"index", 2}, {"text", "EvaluatedValueForParam:%s"}, {"placeholders", "s"}}},
+        {"--blocker-types", 31,
+         "11  DataStoreReadOrWrite                      0      The subsystem reads or writes a "
+         "data store outside it.",
+         15, json{{"type", 15}, {"name", nullptr}, {"level", 2}, {"message", ""}}},
+    };
+    std::string const kModelFormat =
+        readWholeFile(std::string(PXU_SOURCE_DIR) + "/docs/MODEL_FORMAT.md");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.option);
+        PxuResult const text = runPxu({"checksum", c.option});
+        ASSERT_EQ(text.exitCode, 0) << text.err;
+        EXPECT_EQ(static_cast<std::size_t>(std::count(text.out.begin(), text.out.end(), '\n')),
+                  c.rows + 1);
+        EXPECT_NE(text.out.find("\n" + c.row), std::string::npos) << text.out;
+        PxuResult const j = runPxu({"checksum", c.option, "--json"});
+        ASSERT_EQ(j.exitCode, 0) << j.err;
+        json const doc = json::parse(j.out);
+        ASSERT_EQ(doc.size(), c.rows);
+        EXPECT_EQ(doc[c.index], c.entry);
+        // docs/MODEL_FORMAT.md has the same table, a row per entry.
+        for (json const& e : doc) {
+            bool const entry = e.contains("index");
+            std::string const text = entry                 ? e["text"].get<std::string>()
+                                     : e["name"].is_null() ? std::string()
+                                                           : e["name"].get<std::string>();
+            std::string const cell =
+                text.empty() ? (entry ? "(empty)" : "\u2014") : "`" + text + "`";
+            std::string const row = "\n| " +
+                                    std::to_string((entry ? e["index"] : e["type"]).get<int>()) +
+                                    " | " + cell + " |";
+            EXPECT_NE(kModelFormat.find(row), std::string::npos) << row;
+        }
+    }
+}
+
 TEST(PxuChecksumModel, DiffExplainsTheItemsThatDiffer) {
     std::string const a = model(R"({"description": 2, "args": ["K"], "object": "g", "double": 2.5},
         {"description": 69, "object": "p", "double": 1},
@@ -116,25 +355,170 @@ TEST(PxuChecksumModel, DiffExplainsTheItemsThatDiffer) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.err, "");
     std::string const lines = r.out.substr(r.out.find("checksums differ"));
-    EXPECT_EQ(lines, "checksums differ: 1 changed, 1 added, 0 removed (3 and 4 items)\n"
+    EXPECT_EQ(lines, "checksums differ: 1 changed, 1 added, 0 removed, 0 moved (3 and 4 items)\n"
                      "changed: " +
                          fa.path + " item 1: 'EvaluatedValueForParam:K' of block g: 2.5 -> 3 (" +
                          fb.path +
                          " item 1)\n"
                          "added:   " +
                          fb.path + " item 4: 'CompiledSourceSampleTime' of diagram c: 0.1\n" +
-                         "the byte streams part at item 1: 'EvaluatedValueForParam:K' of block g "
-                         "/ 'EvaluatedValueForParam:K' of block g\n");
+                         "the byte streams part at byte 6: " + fa.path +
+                         " item 1 'EvaluatedValueForParam:K' of block g / " + fb.path +
+                         " item 1 'EvaluatedValueForParam:K' of block g\n");
     // Each count by its kind: the other way round the added item is removed.
     PxuResult const back = runPxu({"checksum", "--diff", fb.path, fa.path});
-    EXPECT_NE(back.out.find("checksums differ: 1 changed, 0 added, 1 removed (4 and 3 items)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        back.out.find("checksums differ: 1 changed, 0 added, 1 removed, 0 moved (4 and 3 items)\n"),
+        std::string::npos)
         << back.out;
     PxuResult const same = runPxu({"checksum", "--diff", fa.path, fa.path});
     EXPECT_EQ(same.exitCode, 0) << same.err;
-    EXPECT_NE(same.out.find("checksums are equal: 0 changed, 0 added, 0 removed"),
+    EXPECT_NE(same.out.find("checksums are equal: 0 changed, 0 added, 0 removed, 0 moved"),
               std::string::npos)
         << same.out;
+}
+
+// Why two checksums differ, or why equal ones list items: a change three nested checksums down,
+// a move, a rename with equal bytes, a unique flag change, unique values of equal words, numbers
+// as --details prints them. Each case gives B's items and the lines expected after the counts.
+TEST(PxuChecksumModel, DiffExplainsWhy) {
+    auto nest = [](std::string const& inner) {
+        return R"({"description": 97, "object": "c", "checksum": {"items": [)" + inner + "]}}";
+    };
+    auto deep = [&](char const* text) {
+        return nest(R"({"description": 69, "object": "g", "double": 1}, )" +
+                    nest(nest(R"({"description": 70, "object": "p", "text": ")" +
+                              std::string(text) + "\"}")));
+    };
+    std::string const first = R"({"description": 2, "args": ["K"], "object": "g", "double": 10})";
+    std::string const width = R"({"description": 69, "object": "p", "double": 3})";
+    std::string const renamed = R"({"description": 70, "object": "g", "double": 3})";
+    std::string const blocker = R"({"blocker": "DataStoreReadOrWrite", "block": "g"})";
+    std::string const a = first + ", " + deep("double") + ", " + width;
+    struct Case {
+        char const* name;
+        std::string itemsA;
+        std::string itemsB;
+        int exitCode;
+        std::vector<std::string> lines; // expected after the two checksum lines; A: a, B: b
+    };
+    std::vector<Case> const cases = {
+        {"a change three levels down",
+         a,
+         first + ", " + deep("single") + ", " + width,
+         1,
+         {"checksums differ: 1 changed, 0 added, 0 removed, 0 moved (3 and 3 items)",
+          "changed: A item 2: 'StructuralChecksum' of diagram c: *",
+          "  changed: A item 2 > 2: 'StructuralChecksum' of diagram c: *",
+          "    changed: A item 2 > 2 > 1: 'StructuralChecksum' of diagram c: *",
+          "      changed: A item 2 > 2 > 1 > 1: 'CompiledDataType' of port p: 'double' -> "
+          "'single' (B item 2 > 2 > 1 > 1)",
+          "the byte streams part at byte 8: A item 2 'StructuralChecksum' of diagram c / B item 2 "
+          "'StructuralChecksum' of diagram c"}},
+        {"a number as --details prints it",
+         first,
+         R"({"description": 2, "args": ["K"], "object": "g", "double": 100000})",
+         1,
+         {"checksums differ: 1 changed, 0 added, 0 removed, 0 moved (1 and 1 items)",
+          "changed: A item 1: 'EvaluatedValueForParam:K' of block g: 10 -> 1e+05 (B item 1)",
+          "the byte streams part at byte 5: A item 1 'EvaluatedValueForParam:K' of block g / B "
+          "item 1 'EvaluatedValueForParam:K' of block g"}},
+        {"a move",
+         a,
+         width + ", " + first + ", " + deep("double"),
+         1,
+         {"checksums differ: 0 changed, 0 added, 0 removed, 1 moved (3 and 3 items)",
+          "moved:   A item 3 -> B item 1: 'CompiledWidth' of port p: 3",
+          "the byte streams part at byte 6: A item 1 'EvaluatedValueForParam:K' of block g / B "
+          "item 1 'CompiledWidth' of port p"}},
+        {"a rename with equal bytes",
+         a,
+         first + ", " + deep("double") + ", " + renamed,
+         0,
+         {"checksums are equal: 0 changed, 1 added, 1 removed, 0 moved (3 and 3 items)",
+          "removed: A item 3: 'CompiledWidth' of port p: 3",
+          "added:   B item 3: 'CompiledDataType' of block g: 3",
+          "the byte streams are equal: the items that differ were renamed (other descriptions or "
+          "objects, the same bytes)"}},
+        {"a unique flag change",
+         a,
+         a + ", " + blocker,
+         1,
+         {"checksums differ: 0 changed, 1 added, 0 removed, 0 moved (3 and 4 items)",
+          "unique: B is unique and A is not (a blocker of level 0 or 1 makes a checksum unique; "
+          "the blocker items that differ are listed below)",
+          "added:   B item 4: 'ReuseBlocker' of block g: blocker 11 DataStoreReadOrWrite, level 0: "
+          "*",
+          "the byte streams part at byte 40: the end of A / B item 4 'ReuseBlocker' of block g"}},
+        {"array elements, inside a structure inside a cell, and a size",
+         R"j({"description": 69, "object": "g", "array": "[0 1 4 9 16]"},
+            {"description": 69, "object": "g",
+             "array": "{1, struct('gains', struct('k', {0.5, 0.6}))}"},
+            {"description": 69, "object": "g", "array": "zeros(3, 5)"},
+            {"description": 69, "object": "g", "array": "int8([1 2])"})j",
+         R"j({"description": 69, "object": "g", "array": "[0 1 4 9 17]"},
+            {"description": 69, "object": "g",
+             "array": "{1, struct('gains', struct('k', {0.5, 0.7}))}"},
+            {"description": 69, "object": "g", "array": "ones(3, 5)"},
+            {"description": 69, "object": "g", "array": "int8([1 2 3])"})j",
+         1,
+         {"checksums differ: 4 changed, 0 added, 0 removed, 0 moved (4 and 4 items)",
+          "changed: A item 1: 'CompiledWidth' of block g: array [0 1 4 9 16] -> array [0 1 4 9 "
+          "17] (B item 1)",
+          "  (5): 16 -> 17",
+          "changed: A item 2: *",
+          "  {2}.gains(2).k: 0.6 -> 0.7",
+          "changed: A item 3: *",
+          "  (1,1): 0 -> 1",
+          "  (2,1): 0 -> 1",
+          "  (3,1): 0 -> 1",
+          "  (1,2): 0 -> 1",
+          "  (2,2): 0 -> 1",
+          "  (3,2): 0 -> 1",
+          "  (1,3): 0 -> 1",
+          "  (2,3): 0 -> 1",
+          "  (3,3): 0 -> 1",
+          "  (1,4): 0 -> 1",
+          "  and 5 more elements differ",
+          "changed: A item 4: *",
+          "  the array: int8 1x2 -> int8 1x3",
+          "the byte streams part at byte 42: *"}},
+        {"unique values of equal words",
+         a + ", " + blocker,
+         a + ", " + blocker,
+         1,
+         {"checksums differ (equal words, but both are unique: a unique value equals no other): 0 "
+          "changed, 0 added, 0 removed, 0 moved (4 and 4 items)",
+          "the byte streams are equal item by item"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile const fa(model(c.itemsA));
+        TempFile const fb(model(c.itemsB));
+        PxuResult const r = runPxu({"checksum", "--diff", fa.path, fb.path});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        std::vector<std::string> got;
+        std::size_t start = 0;
+        for (std::size_t end; (end = r.out.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            got.push_back(r.out.substr(start, end - start));
+        }
+        ASSERT_EQ(got.size(), c.lines.size() + 2) << r.out;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            std::string line = got[i + 2];
+            for (auto [from, to] : {std::pair{fa.path, "A"}, std::pair{fb.path, "B"}}) {
+                for (std::size_t at; (at = line.find(from)) != std::string::npos;) {
+                    line.replace(at, from.size(), to);
+                }
+            }
+            std::string const& want = c.lines[i];
+            if (!want.empty() && want.back() == '*') { // a prefix
+                EXPECT_EQ(line.substr(0, want.size() - 1), want.substr(0, want.size() - 1));
+            } else {
+                EXPECT_EQ(line, want);
+            }
+        }
+    }
 }
 
 // The arrays of one model hold a bounded number of elements in all; an array is made under what
@@ -248,10 +632,25 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
         {{"checksum", "--diff", good.path}, 2, "--diff"},
         {{"checksum", "--diff", good.path, good.path, "--details"},
          2,
-         "--diff takes neither --details nor --json"},
+         "--diff takes neither --details nor --full-arrays"},
         {{"checksum", "--model", good.path, "--double", "1"},
          2,
          "--model and --diff take no item options"},
+        {{"checksum", "--model", good.path, "--color", "always"}, 2, "--color needs --diff"},
+        {{"checksum", "--color", "always"}, 2, "--color needs --diff"},
+        {{"checksum", "--diff", good.path, good.path, "--json", "--color", "never"},
+         2,
+         "--diff --json takes no --color"},
+        {{"checksum", "--diff", good.path, good.path, "--color", "blue"}, 2, "--color"},
+        {{"checksum", "--descriptions", "--double", "1"},
+         2,
+         "--descriptions and --blocker-types take only --json"},
+        {{"checksum", "--descriptions", "--blocker-types"},
+         2,
+         "--descriptions and --blocker-types take only --json"},
+        {{"checksum", "--blocker-types", "--model", good.path},
+         2,
+         "--descriptions and --blocker-types take only --json"},
         {{"checksum", "--details"}, 2, "--details needs --model"},
     };
     for (Case const& c : cases) {

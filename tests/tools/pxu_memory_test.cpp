@@ -60,33 +60,45 @@ int runInProcess(Words const& args, Capture& capture) {
     return code;
 }
 
+// B changes a number, an array element and an item of a nested checksum, moves an item and
+// removes one.
 std::string const kModelA = R"({"system": "s", "blocks": [{"id": "g"}], "items": [
     {"description": 2, "args": ["K"], "object": "g", "double": 2.5},
     {"description": 69, "object": "g", "array": "{[1 2; 3 4], 'ab'}"},
+    {"description": 97, "object": "g", "checksum": {"items": [
+        {"description": 69, "object": "g", "double": 1}]}},
+    {"description": 71, "object": "g", "double": 7},
     {"description": 70, "object": "g", "text": "double"}]})";
 std::string const kModelB = R"({"system": "s", "blocks": [{"id": "g"}], "items": [
+    {"description": 71, "object": "g", "double": 7},
     {"description": 2, "args": ["K"], "object": "g", "double": 3},
-    {"description": 69, "object": "g", "array": "{[1 2; 3 4], 'ab'}"}]})";
+    {"description": 69, "object": "g", "array": "{[1 2; 3 5], 'ab'}"},
+    {"description": 97, "object": "g", "checksum": {"items": [
+        {"description": 69, "object": "g", "double": 2}]}}]})";
 
 TEST(PxuMemory, DiffTroubleIsExitCodeTwoWhereverMemoryRunsOut) {
     TempFile const a(kModelA);
     TempFile const b(kModelB);
-    Words const args = {"checksum", "--diff", a.path, b.path};
-    Capture whole;
-    ASSERT_EQ(runInProcess(args, whole), 1) << whole.err.text();
-    std::string const expected = whole.out.text();
-    std::size_t const runs = forEachAllocationFailure([&] {
-        Capture c;
-        int const code = runInProcess(args, c);
-        if (ut::fault::fired()) {
-            EXPECT_EQ(code, 2) << c.err.text() << c.out.text();
-            EXPECT_NE(c.err.text(), "");
-        } else {
-            EXPECT_EQ(code, 1) << c.err.text();
-            EXPECT_EQ(c.out.text(), expected);
-        }
-    });
-    EXPECT_GT(runs, 0u);
+    for (Words const& args : {Words{"checksum", "--diff", a.path, b.path},
+                              Words{"checksum", "--diff", a.path, b.path, "--json"}}) {
+        SCOPED_TRACE(describeRun(args, ""));
+        Capture whole;
+        ASSERT_EQ(runInProcess(args, whole), 1) << whole.err.text();
+        std::string const expected = whole.out.text();
+        std::size_t const runs = forEachAllocationFailure([&] {
+            Capture c;
+            int const code = runInProcess(args, c);
+            if (ut::fault::fired()) {
+                EXPECT_EQ(code, 2) << c.err.text() << c.out.text();
+                EXPECT_NE(c.err.text(), "");
+                EXPECT_EQ(c.out.text(), "");
+            } else {
+                EXPECT_EQ(code, 1) << c.err.text();
+                EXPECT_EQ(c.out.text(), expected);
+            }
+        });
+        EXPECT_GT(runs, 0u);
+    }
 }
 
 // Output is built whole before it is printed: wherever memory runs out, a run prints all of its

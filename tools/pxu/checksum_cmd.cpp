@@ -324,7 +324,11 @@ void run(CLI::App const& app, ChecksumOptions& opts) {
     if (modelForm && opts.explain) {
         throw pxu_tool::UsageError("--model and --diff take no --explain");
     }
+    bool const listing = opts.model.descriptions || opts.model.blockerTypes;
     for (CLI::Option const* option : opts.itemOptions) {
+        if (listing && (option->count() > 0 || opts.explain)) {
+            throw pxu_tool::UsageError("--descriptions and --blocker-types take only --json");
+        }
         if (modelForm && option->count() > 0) {
             throw pxu_tool::UsageError("--model and --diff take no item options");
         }
@@ -392,7 +396,8 @@ void setup(CLI::App& app) {
     app.add_flag("--json", opts->json,
                  "Print {\"checksum\":\"[...]\",\"words\":[...],\"md5\":\"<hex digest>\"} "
                  "(with --explain also \"items\": [{\"offset\",\"kind\",\"value\",\"size\","
-                 "\"hex\"}])");
+                 "\"hex\"}]; with --model, --diff, --descriptions or --blocker-types their own "
+                 "JSON documents, docs/MODEL_FORMAT.md)");
     app.add_flag("--explain", opts->explain,
                  "Before the checksum, print the byte stream item by item: offset, kind (class, "
                  "double, text, wtext, bytes, value), value, and the bytes in hex (the first 32)");

@@ -67,6 +67,10 @@ section "Explainable model checksums: a model's described items, their details, 
 run checksum --model examples/models/controller_a.json
 run checksum --model examples/models/controller_a.json --details
 fails 1 checksum --diff examples/models/controller_a.json examples/models/controller_b.json
+# Why a checksum changed, down to the item: an array element, a structure field inside a cell,
+# a type two nested checksums down, and an item that only moved.
+run checksum --model examples/models/explain_a.json --details
+fails 1 checksum --diff examples/models/explain_a.json examples/models/explain_b.json
 section "Block paths: a path into a referenced model, and back to one plain path"
 run path encode 'top/Ref|1' child sub/blk
 run path decode 'top/Ref~|1|child/sub/blk'

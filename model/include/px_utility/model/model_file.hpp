@@ -43,12 +43,21 @@ inline constexpr std::size_t kMaxJsonDepth = 256;
 /// what they hold), unless BuildOptions::maxElements says otherwise: 2^26, 512 MiB of doubles.
 inline constexpr std::size_t kDefaultMaxModelElements = std::size_t{1} << 26;
 
+/// An item view keeps at most this many of the bytes its item fed (ItemView::head).
+inline constexpr std::size_t kHeadBytes = 4096;
+
 /// What one built item looks like, for tables and diffs.
 struct ItemView {
     std::string description;
     std::string object;     ///< "block gain" / "port gain.out1" / "diagram cbd"
     std::string value;      ///< display text of the value
     pxChecksumValue digest; ///< MD5 of the bytes this item alone fed
+    std::uint64_t size = 0; ///< how many bytes it fed
+    std::string head;       ///< the first of them, at most kHeadBytes
+    std::string array;      ///< kind "array": the host expression, as the model wrote it
+    std::shared_ptr<vxArray const> arrayValue; ///< kind "array": its value (never changed)
+    bool nestedChecksum = false;               ///< kind "checksum": nested holds its items
+    std::vector<ItemView> nested;              ///< the views of a nested checksum's items, in order
 };
 
 /// A top-level item as a diff compares it without its texts: key, a hash of its description
@@ -60,12 +69,13 @@ struct ItemKey {
     std::uint64_t key = 0;
     pxChecksumValue digest;
     std::size_t offset = 0;
+    std::uint64_t size = 0; ///< how many bytes it fed (where the byte streams part)
 };
 
 struct BuildOptions {
     bool print = false; ///< the "<CSDBG>" lines (through the host's print)
-    bool save = false;  ///< saved details
-    bool views = false; ///< fill BuiltChecksum::views (needs no saved details)
+    bool save = false;  ///< saved details, nested ones in BuiltChecksum::nested
+    bool views = false; ///< fill BuiltChecksum::views (needs no saved details), nested ones too
     bool keys = false;  ///< fill BuiltChecksum::keys and keep the text for itemViews
     /// Each array is made under what is left of this bound, so no evaluation builds beyond it.
     std::size_t maxElements = kDefaultMaxModelElements;
@@ -73,8 +83,19 @@ struct BuildOptions {
     std::size_t maxInputBytes = 0;
 };
 
+/// The details of a nested checksum, kept beside the saved item that holds its value without
+/// them: value has its own saved details, nested those of the checksums nested in it, in the
+/// order of its items of value kind kInfoValue.
+struct NestedDetails {
+    std::unique_ptr<pxChecksumInfoValue> value;
+    std::vector<NestedDetails> nested;
+};
+
 struct BuiltChecksum {
     std::unique_ptr<pxChecksumInfoValue> value;
+    /// With saved details: those of the nested checksums, in the order of value's detail items of
+    /// value kind kInfoValue (each such item holds a copy of the value without details).
+    std::vector<NestedDetails> nested;
     std::vector<ItemView> views; ///< one per top-level item that fed the digest, in order
     std::vector<ItemKey> keys;   ///< the same items, when keys were asked for
 };
@@ -116,7 +137,8 @@ ModelChecksum checksumModelFile(std::string const& path, BuildOptions const& opt
 
 /// The views of the top-level items at the given positions of m.checksum.keys (built with keys),
 /// in the order given: each item is read again from the kept text and built on its own (through a
-/// context of its own over m.model). Exhausted memory throws; logic_error without keys.
+/// context of its own over m.model), a nested checksum with the views of its items at every
+/// depth. Exhausted memory throws; logic_error without keys.
 std::vector<ItemView> itemViews(ModelChecksum const& m, std::vector<std::size_t> const& positions);
 
 /// The kind of each placeholder of a description format, in order: 's' or 'd'.
