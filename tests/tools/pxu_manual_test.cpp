@@ -2,6 +2,8 @@
 // step with --help (every family, subcommand and option, no more).
 #include "pxu_runner.hpp"
 
+#include "support/text_lines.hpp"
+
 #include "px_utility/core_util/px_utility_frame.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 
 namespace {
 
+using pxu::testing::linesOf;
 using pxu::testing::readWholeFile;
 using pxu::testing::runPxu;
 
@@ -24,15 +27,6 @@ struct Command {
     std::set<std::string> options;
 };
 using Commands = std::map<std::string, Command>; // by path: "", "path", "path encode", ...
-
-std::vector<std::string> textLines(std::string const& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        out.push_back(line);
-    }
-    return out;
-}
 
 std::vector<std::string> words(std::string const& text) {
     std::vector<std::string> out;
@@ -61,7 +55,7 @@ Commands const& helpTree() {
         EXPECT_EQ(r.exitCode, 0) << path;
         Command& command = commands[path];
         std::string section;
-        for (std::string const& line : textLines(r.out)) {
+        for (std::string const& line : linesOf(r.out)) {
             std::smatch m;
             if (line.empty() || line[0] != ' ') {
                 section = line;
@@ -96,7 +90,7 @@ Commands manualCommands(std::string const& page) {
     bool entry = false;
     std::regex const heading(R"raw(^\.SS "pxu ([^"]+)"$)raw");
     std::regex const option(R"(\\-\\-([a-z][a-z0-9\\-]*))");
-    for (std::string const& line : textLines(page)) {
+    for (std::string const& line : linesOf(page)) {
         std::smatch m;
         if (line == ".SH OPTIONS") {
             current = &commands[""];
@@ -124,7 +118,7 @@ Commands manualCommands(std::string const& page) {
 std::map<std::string, std::set<std::string>> completionWords(std::string const& script) {
     std::map<std::string, std::set<std::string>> out;
     std::regex const entry(R"raw(^\s*"([^"]*)"\) words="([^"]*)" ;;$)raw");
-    for (std::string const& line : textLines(script)) {
+    for (std::string const& line : linesOf(script)) {
         std::smatch m;
         if (std::regex_match(line, m, entry)) {
             std::vector<std::string> const w = words(m[2]);

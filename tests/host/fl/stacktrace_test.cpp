@@ -2,6 +2,8 @@
 // the text has one line per frame.
 #include "fl/stacktrace.hpp"
 
+#include "support/text_lines.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,14 +12,7 @@
 
 namespace {
 
-std::vector<std::string> linesOf(std::string const& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
+using pxu::testing::linesOf;
 
 __attribute__((noinline)) fl::diag::stacktrace_base capture(std::size_t max, std::size_t skip) {
     fl::diag::stacktrace_base trace(max, skip, true);

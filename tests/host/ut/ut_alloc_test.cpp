@@ -1,5 +1,6 @@
 // Host allocator: live counting, realloc, overflow guards, fault injection and the runner.
 #include "support/fault_injection.hpp"
+#include "support/sanitizers.hpp"
 #include "ut/ut_alloc.hpp"
 #include "ut/ut_fault.hpp"
 
@@ -416,7 +417,7 @@ TEST(FaultInjectionRunner, ReplacedCxxAllocatorKeepsAlignment) {
     ::operator delete(second);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if PXU_TEST_ASAN
 // The replaced allocator forwards to AddressSanitizer's own, which still tells new[] from new:
 // releasing an array with the single-object delete is reported.
 TEST(FaultInjectionRunner, AddressSanitizerStillSeesMismatchedReleases) {

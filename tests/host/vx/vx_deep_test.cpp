@@ -1,6 +1,7 @@
 // Host arrays nested far deeper than a call stack could follow: building, deep copies,
 // unsharing and destruction walk the levels with work lists of their own.
 #include "support/fault_injection.hpp"
+#include "support/sanitizers.hpp"
 #include "support/vx_fault_fixture.hpp"
 #include "support/vx_testing.hpp"
 #include "ut/ut_fault.hpp"
@@ -19,17 +20,8 @@ using pxu::testing::ArrayLeakCheck;
 using pxu::testing::forEachAllocationFailure;
 using pxu::testing::withCxxFailures;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kDeep = 200000; // the sanitizer's shadow memory triples each level's cost
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr std::size_t kDeep = 200000;
-#else
-constexpr std::size_t kDeep = 1000000;
-#endif
-#else
-constexpr std::size_t kDeep = 1000000;
-#endif
+// The sanitizer's shadow memory triples each level's cost.
+constexpr std::size_t kDeep = PXU_TEST_ASAN ? 200000 : 1000000;
 
 char const* const kField[] = {"a"};
 
