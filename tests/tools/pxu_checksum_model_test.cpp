@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,55 @@ TEST(PxuChecksumModel, LargeArraysAreShortUnlessAsked) {
     PxuResult const r = runPxu({"checksum", "--full-arrays"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("--full-arrays needs --model"), std::string::npos) << r.err;
+}
+
+// --model --json writes each item as the diff sees it: key (top level only), digest, byte count,
+// head, and the texts the diff prints; an array keeps its expression, a nested checksum its
+// items. The keys are the diff's: an item kept from A to B keeps its key, a changed one its key
+// with another digest.
+TEST(PxuChecksumModel, ModelJsonItemsAsTheDiffSeesThem) {
+    std::string const dir = std::string(PXU_SOURCE_DIR) + "/examples/models/";
+    PxuResult const ra = runPxu({"checksum", "--model", dir + "explain_a.json", "--json"});
+    PxuResult const rb = runPxu({"checksum", "--model", dir + "explain_b.json", "--json"});
+    ASSERT_EQ(ra.exitCode, 0) << ra.err;
+    ASSERT_EQ(rb.exitCode, 0) << rb.err;
+    json const a = json::parse(ra.out).at("items");
+    json const b = json::parse(rb.out).at("items");
+    ASSERT_EQ(a.size(), 7u);
+    EXPECT_EQ(a[0], json::parse(R"({"key": ")" + a[0].at("key").get<std::string>() + R"(",
+        "digest": "[0x00000000, 0x40040000, 0x00000000, 0xFF080000]", "bytes": 8,
+        "head": "0000000000000440", "description": "EvaluatedValueForParam:Gain",
+        "object": "block gain", "value": "2.5"})"));
+    std::set<std::string> keys;
+    for (json const& item : a) {
+        SCOPED_TRACE(item.dump());
+        std::string const key = item.at("key");
+        EXPECT_EQ(key.size(), 16u);
+        EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
+        keys.insert(key);
+        EXPECT_EQ(item.at("head").get<std::string>().size(),
+                  2 * std::min<std::size_t>(item.at("bytes").get<std::size_t>(), 4096));
+    }
+    EXPECT_EQ(keys.size(), a.size());
+    EXPECT_EQ(a[3].at("array"), "[0 1 4 9 16]");
+    EXPECT_EQ(a[3].at("value"), "array [0 1 4 9 16]");
+    json const& nested = a[5].at("items");
+    ASSERT_EQ(nested.size(), 2u);
+    EXPECT_FALSE(nested[1].contains("key"));
+    EXPECT_EQ(nested[1].at("items").at(0).at("value"), "'double'");
+    // B changes the table (its key kept, its digest not) and moves the description first,
+    // unchanged.
+    auto inB = [&b](json const& item) {
+        for (json const& other : b) {
+            if (other.at("key") == item.at("key")) {
+                return other;
+            }
+        }
+        return json();
+    };
+    EXPECT_NE(inB(a[3]).at("digest"), a[3].at("digest"));
+    EXPECT_EQ(inB(a.back()), a.back());
+    EXPECT_EQ(b[0], a.back());
 }
 
 // --diff --json: one document with both checksums, the counts, every change (kind, paths on

@@ -15,6 +15,7 @@
 #include "pxsv/conversion.hpp"
 #include "vx/vx.hpp"
 
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -120,8 +121,60 @@ void appendTable(PieceText& out, Built const& b) {
         });
 }
 
+// Two lower-case hex digits per byte of text.
+std::string hexOf(std::string_view text) {
+    static char const digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * text.size());
+    for (char c : text) {
+        auto const byte = static_cast<unsigned char>(c);
+        out += digits[byte >> 4];
+        out += digits[byte & 15];
+    }
+    return out;
+}
+
+// One item as a diff reads it again from a saved record (docs/MODEL_FORMAT.md: the items of
+// --model --json): key is null for a nested item, which is matched by its description and
+// object; digest is the key's at the top level and the view's below it.
+void writeItemJson(JsonText& j, pxu_model::ItemView const& v, pxu_model::ItemKey const* key) {
+    j.beginObject();
+    if (key != nullptr) {
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(key->key));
+        j.key("key");
+        j.string(text);
+    }
+    j.key("digest");
+    j.string((key != nullptr ? key->digest : v.digest).toString());
+    j.key("bytes");
+    j.number(static_cast<std::uint64_t>(v.size));
+    j.key("head");
+    j.string(hexOf(v.head));
+    j.key("description");
+    j.string(v.description);
+    j.key("object");
+    j.string(v.object);
+    j.key("value");
+    j.string(v.value);
+    if (v.arrayValue) {
+        j.key("array");
+        j.string(v.array);
+    }
+    if (v.nestedChecksum) {
+        j.key("items");
+        j.beginArray();
+        for (pxu_model::ItemView const& inner : v.nested) {
+            writeItemJson(j, inner, nullptr); // at most kMaxNesting deep
+        }
+        j.endArray();
+    }
+    j.endObject();
+}
+
 // The JSON document of a built model: its value, its structure form and its details in the one
-// JSON form of a host array (json_text.hpp), and with debug lines its "<CSDBG>" lines.
+// JSON form of a host array (json_text.hpp), each item as a diff needs it, and with debug lines
+// its "<CSDBG>" lines.
 PieceText modelJson(Built const& b, bool debugLines) {
     pxChecksumInfoValue const& v = *b.checksum.value;
     matrix::unique_vxarray_ptr const structure(v.getAsVxArray());
@@ -145,6 +198,12 @@ PieceText modelJson(Built const& b, bool debugLines) {
     j.array(structure.get());
     j.key("details");
     j.array(details.get());
+    j.key("items");
+    j.beginArray();
+    for (std::size_t i = 0; i < b.checksum.keys.size(); ++i) {
+        writeItemJson(j, b.checksum.views.at(i), &b.checksum.keys[i]);
+    }
+    j.endArray();
     if (debugLines) {
         j.key("debugLines");
         j.beginArray();
@@ -169,6 +228,8 @@ PieceText runModel(ModelOptions const& o) {
     pxu_model::BuildOptions options = buildOptions(o);
     options.print = o.details;
     options.save = o.details || o.json;
+    options.views = o.json; // with keys: each item as a diff needs it
+    options.keys = o.json;
     Built b;
     try {
         b = build(o.model, options, o.fullArrays);
