@@ -1,6 +1,7 @@
 // Reference model internals: the builder that feeds items to detail records as they are read.
 #pragma once
 
+#include "array_eval.hpp"
 #include "item_spec.hpp"
 
 #include "px_utility/model/model_file.hpp"
@@ -14,12 +15,6 @@
 #include <vector>
 
 namespace pxu_model {
-
-// An item that cannot be built (a value that does not evaluate, a call-graph blocker the context
-// refuses); the reader adds the file and the item's place.
-struct ItemFailure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // Feeds items to a stack of records: begin opens the top-level checksum or a nested one, add
 // feeds an item to the innermost, end takes its value out. add throws ItemFailure; exhausted
@@ -42,9 +37,6 @@ public:
     std::vector<NestedDetails> takeNested() { return std::move(topNested_); }
 
 private:
-    // The value of an array expression, made as data under what is left of the element bound.
-    matrix::unique_vxarray_ptr evaluate(std::string const& text);
-    ItemFailure pastBound() const;
     void addView(ItemSpec const& item, pxChecksumRec* fed, std::uint64_t size, std::string head);
     bool top() const noexcept { return records_.size() == 1; }
     bool wantsViews() const noexcept { return views_ != nullptr || (keys_ != nullptr && top()); }
@@ -61,8 +53,7 @@ private:
     std::vector<ItemView> pendingViews_;
     std::vector<NestedDetails> pendingDetails_;
     std::vector<NestedDetails> topNested_;
-    std::optional<Workspace> workspace_; // made when the first array item is evaluated
-    std::size_t elements_ = 0;           // held by the arrays made so far
+    ArrayEvaluator arrays_; // the array items' values, under options_.maxElements
 };
 
 } // namespace pxu_model

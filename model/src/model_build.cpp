@@ -2,10 +2,8 @@
 #include "builder.hpp"
 
 #include "px_utility/core_util/checksum_observer.hpp"
-#include "px_utility/core_util/kv_eval_util.hpp"
 #include "px_utility/model/number_text.hpp"
 
-#include "in/in_eval.hpp"
 #include "pxsv/conversion.hpp"
 #include "pxsv/diagnostic.hpp"
 #include "vx/vx.hpp"
@@ -246,48 +244,6 @@ void feedAlone(ItemSpec const& s, pxChecksumRec& alone) {
     }
 }
 
-// The elements of a and of every array it holds (cells, structure fields), without recursion.
-std::size_t elementsIn(vxArray const* a) {
-    std::size_t total = 0;
-    std::vector<vxArray const*> pending{a};
-    while (!pending.empty()) {
-        vxArray const* const x = pending.back();
-        pending.pop_back();
-        if (x == nullptr) {
-            continue;
-        }
-        std::size_t const n = x->get_number_of_elements();
-        total += n;
-        if (vxGetClassID(x) == vxCellClass) {
-            for (std::size_t i = 0; i < n; ++i) {
-                pending.push_back(vxGetCell(x, i));
-            }
-        } else if (vxGetClassID(x) == vxStructClass) {
-            std::size_t const fields = static_cast<std::size_t>(x->get_number_of_struct_fields());
-            for (std::size_t i = 0; i < n; ++i) {
-                for (std::size_t f = 0; f < fields; ++f) {
-                    pending.push_back(x->get_struct_field_by_number(i, f));
-                }
-            }
-        }
-    }
-    return total;
-}
-
-// Lowers the evaluator's bound on one array's elements while alive.
-class EvalElementBound {
-public:
-    explicit EvalElementBound(std::size_t limit)
-        : previous_(in::setMaxEvalElements(
-              std::min(std::max<std::size_t>(limit, 1), in::kMaxEvalElements))) {}
-    ~EvalElementBound() { in::setMaxEvalElements(previous_); }
-    EvalElementBound(EvalElementBound const&) = delete;
-    EvalElementBound& operator=(EvalElementBound const&) = delete;
-
-private:
-    std::size_t previous_;
-};
-
 // The bytes the item feeds (not for arrays), as they are fed: numbers low byte first, wide
 // texts as 16-bit units, a nested checksum as its four words and its unique flag as a double.
 // At most kHeadBytes of them, and their count.
@@ -376,7 +332,8 @@ struct HeadObserver final : pxu::ChecksumObserver {
 
 Builder::Builder(ModelContext& context, BuildOptions const& options, std::vector<ItemView>* views,
                  std::vector<ItemKey>* keys)
-    : context_(context), options_(options), views_(views), keys_(keys) {}
+    : context_(context), options_(options), views_(views), keys_(keys),
+      arrays_(options.maxElements) {}
 
 Builder::~Builder() = default;
 
@@ -407,44 +364,6 @@ std::unique_ptr<pxChecksumInfoValue> Builder::end() {
     return value;
 }
 
-ItemFailure Builder::pastBound() const {
-    return ItemFailure("the model's arrays hold more than " + std::to_string(options_.maxElements) +
-                       " elements in all (raise the bound with --max-elements)");
-}
-
-matrix::unique_vxarray_ptr Builder::evaluate(std::string const& text) {
-    if (!workspace_) {
-        workspace_.emplace("pxu checksum");
-    }
-    std::size_t const left = options_.maxElements - std::min(elements_, options_.maxElements);
-    vxArray* out = nullptr;
-    pxsvDiagnosticImpl* d = nullptr;
-    {
-        in::DataEvaluation const data; // a model is data: nothing prompts, reads or dispatches
-        EvalElementBound const bound(left);
-        d = pxu::KVEvalUtil::EvalKorvaExpressionInDesiredWS(text.c_str(), workspace_->ws, 1, &out);
-    }
-    if (d != nullptr) {
-        std::string const reason = pxsvDiagnosticToString(d);
-        pxsvDiscardDiagnostic(d);
-        vxDestroyArray(out);
-        if (left < in::kMaxEvalElements &&
-            reason.find("korva:in:ArrayTooLarge") != std::string::npos) {
-            throw pastBound();
-        }
-        throw ItemFailure("the array expression \"" + text + "\" does not evaluate: " + reason);
-    }
-    if (out == nullptr) {
-        throw ItemFailure("the array expression \"" + text + "\" gives no value");
-    }
-    matrix::unique_vxarray_ptr value(out);
-    elements_ += elementsIn(value.get());
-    if (elements_ > options_.maxElements) {
-        throw pastBound();
-    }
-    return value;
-}
-
 void Builder::add(ItemSpec& s) {
     pxChecksumInfoRec& rec = *records_.back();
     Desc const id = static_cast<Desc>(s.description);
@@ -472,7 +391,7 @@ void Builder::add(ItemSpec& s) {
         });
         break;
     case ItemSpec::kArray: {
-        matrix::unique_vxarray_ptr value = evaluate(s.text);
+        matrix::unique_vxarray_ptr value = arrays_.evaluate(s.text);
         vxArray const* const array = value.get();
         withObject(s, [&](auto const* o) {
             withArgs(s, [&](auto... a) { rec.addItem(o, array, id, a...); });

@@ -452,17 +452,18 @@ struct ViewSide {
     std::string const& head(std::size_t i) const { return v[i].head; }
 };
 
-// Heads are read again from the model's text, one item at a time, as the walk needs them.
+// Heads are read again (views of one item), one item at a time, as the walk needs them.
 struct KeySide {
-    ModelChecksum const& m;
+    std::vector<ItemKey> const& keys;
+    std::function<ItemView(std::size_t)> view;
     std::map<std::size_t, std::string> heads;
-    std::size_t count() const { return m.checksum.keys.size(); }
-    std::uint64_t size(std::size_t i) const { return m.checksum.keys[i].size; }
-    pxChecksumValue const& digest(std::size_t i) const { return m.checksum.keys[i].digest; }
+    std::size_t count() const { return keys.size(); }
+    std::uint64_t size(std::size_t i) const { return keys[i].size; }
+    pxChecksumValue const& digest(std::size_t i) const { return keys[i].digest; }
     std::string const& head(std::size_t i) {
         auto it = heads.find(i);
         if (it == heads.end()) {
-            it = heads.emplace(i, std::move(itemViews(m, {i}).at(0).head)).first;
+            it = heads.emplace(i, std::move(view(i).head)).first;
         }
         return it->second;
     }
@@ -485,8 +486,14 @@ Parting firstParting(std::vector<ItemView> const& a, std::vector<ItemView> const
 }
 
 Parting firstParting(ModelChecksum const& a, ModelChecksum const& b) {
-    KeySide sa{a, {}};
-    KeySide sb{b, {}};
+    KeySide sa{a.checksum.keys, [&a](std::size_t i) { return itemViews(a, {i}).at(0); }, {}};
+    KeySide sb{b.checksum.keys, [&b](std::size_t i) { return itemViews(b, {i}).at(0); }, {}};
+    return partingOf(sa, sb);
+}
+
+Parting firstParting(ItemSource const& a, ItemSource const& b) {
+    KeySide sa{a.keys(), [&a](std::size_t i) { return a.views({i}).at(0); }, {}};
+    KeySide sb{b.keys(), [&b](std::size_t i) { return b.views({i}).at(0); }, {}};
     return partingOf(sa, sb);
 }
 

@@ -897,19 +897,7 @@ private:
 };
 
 std::unique_ptr<pxChecksumInfoValue> Reader::read() {
-    // The text is text: no NUL, only UTF-8, within the limit (what fits under it checked first).
-    std::size_t const checked = maxBytes_ == 0 ? text_.size() : std::min(text_.size(), maxBytes_);
-    if (std::size_t const at = source_.findBadByte(checked); at != std::string_view::npos) {
-        bool const nul = text_[at] == '\0';
-        throw ModelInputError(name_ + (nul ? " holds a NUL" : " is not UTF-8") +
-                                  " at byte offset " + std::to_string(at),
-                              nul ? ModelInputError::kNul : ModelInputError::kNotUtf8, at);
-    }
-    if (checked < text_.size()) {
-        throw ModelInputError(name_ + " holds more than " + std::to_string(maxBytes_) +
-                                  " bytes (the input limit)",
-                              ModelInputError::kTooLarge, maxBytes_);
-    }
+    refuseBadText(source_, name_, maxBytes_);
     JsonCursor c(text_, kMaxJsonDepth);
     try {
         char const first = c.peek();
@@ -989,6 +977,8 @@ std::unique_ptr<pxChecksumInfoValue> Reader::read() {
     return builder_.end();
 }
 
+} // namespace
+
 ModelChecksum checksumPadded(PaddedText& text, std::string const& name,
                              BuildOptions const& options) {
     ModelChecksum out;
@@ -1009,8 +999,6 @@ ModelChecksum checksumPadded(PaddedText& text, std::string const& name,
     }
     return out;
 }
-
-} // namespace
 
 ModelChecksum::ModelChecksum() = default;
 ModelChecksum::~ModelChecksum() = default;

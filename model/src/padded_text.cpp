@@ -228,4 +228,20 @@ PaddedText readModelText(std::string const& path, std::string const& display,
     return text;
 }
 
+void refuseBadText(PaddedText& text, std::string const& name, std::size_t maxBytes) {
+    std::size_t const checked =
+        maxBytes == 0 ? text.text().size() : std::min(text.text().size(), maxBytes);
+    if (std::size_t const at = text.findBadByte(checked); at != std::string_view::npos) {
+        bool const nul = text.text()[at] == '\0';
+        throw ModelInputError(name + (nul ? " holds a NUL" : " is not UTF-8") + " at byte offset " +
+                                  std::to_string(at),
+                              nul ? ModelInputError::kNul : ModelInputError::kNotUtf8, at);
+    }
+    if (checked < text.text().size()) {
+        throw ModelInputError(name + " holds more than " + std::to_string(maxBytes) +
+                                  " bytes (the input limit)",
+                              ModelInputError::kTooLarge, maxBytes);
+    }
+}
+
 } // namespace pxu_model

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -145,8 +148,9 @@ TEST(PxuChecksumModel, DetailsShowNestedItems) {
 }
 
 // A large array's '<CSDBG>' line is not printed whole unless asked: it is cut with a count of the
-// bytes left out; --full-arrays prints it whole. A small array prints whole either way, and the
-// JSON form is always whole.
+// bytes left out; --full-arrays prints it whole. A small array prints whole either way. The JSON
+// form writes a value of more than 4096 bytes of checksum stream as its class, size and digest,
+// and whole with --full-arrays.
 TEST(PxuChecksumModel, LargeArraysAreShortUnlessAsked) {
     TempFile const file(model(R"j({"description": 69, "object": "g", "array": "zeros(100, 100)"},
         {"description": 69, "object": "g", "array": "[1 2 3]"})j"));
@@ -161,7 +165,16 @@ TEST(PxuChecksumModel, LargeArraysAreShortUnlessAsked) {
     Case const cases[] = {
         {{"--details"}, {" bytes]\n", small}, {}, 0, 20000},
         {{"--details", "--full-arrays"}, {small}, {" bytes]"}, 160000, 1u << 20},
-        {{"--json"}, {R"("class":"double","size":[100,100])"}, {" bytes]"}, 20000, 1u << 20},
+        {{"--json"},
+         {R"("class":"double","size":[100,100],"digest":"[0x)", R"("data":[1,2,3])"},
+         {" bytes]"},
+         0,
+         20000},
+        {{"--json", "--full-arrays"},
+         {R"("class":"double","size":[100,100],"data":[0,)"},
+         {" bytes]"},
+         20000,
+         1u << 20},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(describeRun(c.args, ""));
@@ -181,6 +194,219 @@ TEST(PxuChecksumModel, LargeArraysAreShortUnlessAsked) {
     PxuResult const r = runPxu({"checksum", "--full-arrays"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("--full-arrays needs --model"), std::string::npos) << r.err;
+}
+
+// --model --json writes each item as the diff sees it: key (top level only), digest, byte count,
+// head, and the texts the diff prints; an array keeps its expression, a nested checksum its
+// items. The keys are the diff's: an item kept from A to B keeps its key, a changed one its key
+// with another digest.
+TEST(PxuChecksumModel, ModelJsonItemsAsTheDiffSeesThem) {
+    std::string const dir = std::string(PXU_SOURCE_DIR) + "/examples/models/";
+    PxuResult const ra = runPxu({"checksum", "--model", dir + "explain_a.json", "--json"});
+    PxuResult const rb = runPxu({"checksum", "--model", dir + "explain_b.json", "--json"});
+    ASSERT_EQ(ra.exitCode, 0) << ra.err;
+    ASSERT_EQ(rb.exitCode, 0) << rb.err;
+    json const a = json::parse(ra.out).at("items");
+    json const b = json::parse(rb.out).at("items");
+    ASSERT_EQ(a.size(), 7u);
+    EXPECT_EQ(a[0], json::parse(R"({"key": ")" + a[0].at("key").get<std::string>() + R"(",
+        "digest": "[0x00000000, 0x40040000, 0x00000000, 0xFF080000]", "bytes": 8,
+        "head": "0000000000000440", "description": "EvaluatedValueForParam:Gain",
+        "object": "block gain", "value": "2.5"})"));
+    std::set<std::string> keys;
+    for (json const& item : a) {
+        SCOPED_TRACE(item.dump());
+        std::string const key = item.at("key");
+        EXPECT_EQ(key.size(), 16u);
+        EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
+        keys.insert(key);
+        EXPECT_EQ(item.at("head").get<std::string>().size(),
+                  2 * std::min<std::size_t>(item.at("bytes").get<std::size_t>(), 4096));
+    }
+    EXPECT_EQ(keys.size(), a.size());
+    EXPECT_EQ(a[3].at("array"), "[0 1 4 9 16]");
+    EXPECT_EQ(a[3].at("value"), "array [0 1 4 9 16]");
+    json const& nested = a[5].at("items");
+    ASSERT_EQ(nested.size(), 2u);
+    EXPECT_FALSE(nested[1].contains("key"));
+    EXPECT_EQ(nested[1].at("items").at(0).at("value"), "'double'");
+    // B changes the table (its key kept, its digest not) and moves the description first,
+    // unchanged.
+    auto inB = [&b](json const& item) {
+        for (json const& other : b) {
+            if (other.at("key") == item.at("key")) {
+                return other;
+            }
+        }
+        return json();
+    };
+    EXPECT_NE(inB(a[3]).at("digest"), a[3].at("digest"));
+    EXPECT_EQ(inB(a.back()), a.back());
+    EXPECT_EQ(b[0], a.back());
+}
+
+// The saved record of a build: what `--model FILE --json` writes.
+std::string savedRecord(std::string const& path, Words const& more = {}) {
+    Words args = {"checksum", "--model", path, "--json"};
+    args.insert(args.end(), more.begin(), more.end());
+    PxuResult const r = runPxu(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+}
+
+std::string replaceAll(std::string text, std::string const& from, std::string const& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// "line:column" (from 1) of a byte offset of text.
+std::string placeOf(std::string const& text, std::size_t offset) {
+    std::size_t const line = 1 + static_cast<std::size_t>(std::count(
+                                     text.begin(), text.begin() + static_cast<long>(offset), '\n'));
+    std::size_t const lineStart = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+    std::size_t const column =
+        lineStart == std::string::npos || offset == 0 ? offset + 1 : offset - lineStart;
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+// --diff takes a saved record in place of either model file, or of both: the same text and JSON
+// output and exit code as the models', but for the file names; nested changes and array elements
+// included. A record diffed against its own model is equal.
+TEST(PxuChecksumModel, DiffReadsSavedRecordsInPlaceOfModels) {
+    std::string const dir = std::string(PXU_SOURCE_DIR) + "/examples/models/";
+    for (auto const& [nameA, nameB] : {std::pair("explain_a.json", "explain_b.json"),
+                                       std::pair("controller_a.json", "controller_b.json")}) {
+        std::string const a = dir + nameA;
+        std::string const b = dir + nameB;
+        TempFile const ra(savedRecord(a));
+        TempFile const rb(savedRecord(b));
+        for (Words const& form : {Words{}, Words{"--json"}}) {
+            for (auto const& [x, y, rx, ry] :
+                 {std::tuple(a, b, ra.path, rb.path), std::tuple(b, a, rb.path, ra.path)}) {
+                Words args = {"checksum", "--diff", x, y};
+                args.insert(args.end(), form.begin(), form.end());
+                PxuResult const expected = runPxu(args);
+                ASSERT_EQ(expected.exitCode, 1) << expected.err;
+                for (auto const& [sx, sy] :
+                     {std::pair(rx, y), std::pair(x, ry), std::pair(rx, ry)}) {
+                    Words withRecords = {"checksum", "--diff", sx, sy};
+                    withRecords.insert(withRecords.end(), form.begin(), form.end());
+                    SCOPED_TRACE(describeRun(withRecords, ""));
+                    PxuResult const r = runPxu(withRecords);
+                    EXPECT_EQ(r.exitCode, 1) << r.err;
+                    EXPECT_EQ(r.err, "");
+                    EXPECT_EQ(replaceAll(replaceAll(r.out, rx, x), ry, y), expected.out);
+                }
+            }
+        }
+    }
+    TempFile const ra(savedRecord(dir + "explain_a.json"));
+    PxuResult const same = runPxu({"checksum", "--diff", ra.path, dir + "explain_a.json"});
+    EXPECT_EQ(same.exitCode, 0) << same.err;
+    EXPECT_NE(same.out.find("checksums are equal: 0 changed"), std::string::npos) << same.out;
+    PxuResult const nested = runPxu({"checksum", "--diff", ra.path, dir + "explain_b.json"});
+    EXPECT_NE(nested.out.find("    changed: " + ra.path +
+                              " item 6 > 2 > 1: 'CompiledDataType' of block filter: 'double' -> "
+                              "'single'"),
+              std::string::npos)
+        << nested.out;
+}
+
+// A record keeps an array expression of more than 4096 bytes by class and size alone (and its
+// details such a value by class, size and digest), so the diff cannot show its elements: the
+// element lines give way to one line that says so, and in JSON "elements" and "moreElements" to
+// "elementsNotIn". With --full-arrays the record keeps it whole and the diff is the models'.
+TEST(PxuChecksumModel, SavedRecordKeepsLargeArraysByClassAndSize) {
+    std::string list;
+    for (int i = 0; i < 1500; ++i) {
+        list += std::to_string(i) + " ";
+    }
+    auto withLast = [&list](int last) {
+        return model(R"({"description": 2, "args": ["K"], "object": "g", "double": 2.5},
+            {"description": 69, "object": "g", "array": "[)" +
+                     list + std::to_string(last) + "]\"}");
+    };
+    TempFile const a(withLast(1));
+    TempFile const b(withLast(2));
+    TempFile const ra(savedRecord(a.path));
+    TempFile const full(savedRecord(a.path, {"--full-arrays"}));
+    json const record = json::parse(readWholeFile(ra.path));
+    json const& item = record.at("items").at(1);
+    EXPECT_FALSE(item.contains("array"));
+    EXPECT_EQ(item.at("class"), "double");
+    EXPECT_EQ(item.at("size"), "1x1501");
+    EXPECT_EQ(item.at("value").get<std::string>().substr(0, 8), "array [0");
+    json const& value = record.at("details").at("elements").at(1).at("Value");
+    EXPECT_EQ(value, json::parse(R"({"class": "double", "size": [1, 1501], "digest": )" +
+                                 item.at("digest").dump() + "}"));
+    EXPECT_LT(readWholeFile(ra.path).size(), readWholeFile(full.path).size() / 2);
+
+    PxuResult const models = runPxu({"checksum", "--diff", a.path, b.path});
+    PxuResult const fromRecord = runPxu({"checksum", "--diff", ra.path, b.path});
+    PxuResult const fromFull = runPxu({"checksum", "--diff", full.path, b.path});
+    ASSERT_EQ(models.exitCode, 1) << models.err;
+    EXPECT_EQ(fromRecord.exitCode, 1) << fromRecord.err;
+    EXPECT_EQ(replaceAll(fromFull.out, full.path, a.path), models.out);
+    EXPECT_EQ(replaceAll(fromRecord.out, ra.path, a.path),
+              replaceAll(models.out, "  (1501): 1 -> 2\n",
+                         "  the elements: not in the record " + a.path +
+                             " (it keeps double 1x1501 alone)\n"));
+
+    json const modelsJson =
+        json::parse(runPxu({"checksum", "--diff", a.path, b.path, "--json"}).out);
+    json const recordJson = json::parse(
+        replaceAll(runPxu({"checksum", "--diff", b.path, ra.path, "--json"}).out, ra.path, a.path));
+    json expected = json::parse(runPxu({"checksum", "--diff", b.path, a.path, "--json"}).out);
+    json& change = expected.at("changes").at(0);
+    ASSERT_EQ(change.at("elements").size(), 1u) << modelsJson.dump();
+    change.erase("elements");
+    change.erase("moreElements");
+    change["elementsNotIn"] = json::array({a.path});
+    EXPECT_EQ(recordJson, expected);
+}
+
+// A record is read strictly: a member it does not know, one given twice, a value of the wrong
+// type, a truncated document are refused with the file, line and column, exit code 2 and nothing
+// on stdout; so is a record past the input limit.
+TEST(PxuChecksumModel, SavedRecordIsReadStrictly) {
+    std::string const dir = std::string(PXU_SOURCE_DIR) + "/examples/models/";
+    std::string const text =
+        json::parse(savedRecord(dir + "explain_a.json")).dump(2); // a member a line
+    std::size_t const bytes = text.find("\"bytes\"");
+    std::size_t const unique = text.find("\"isUnique\": false") + 12;
+    ASSERT_NE(bytes, std::string::npos);
+    struct Case {
+        std::string text;
+        std::size_t at; // where the refusal points
+        std::string what;
+    };
+    Case const cases[] = {
+        {text.substr(0, bytes) + "\"colour\": 1, " + text.substr(bytes), bytes,
+         "unknown member \"colour\""},
+        {text.substr(0, bytes) + "\"bytes\": 8, " + text.substr(bytes), bytes + 12,
+         "member \"bytes\" given twice"},
+        {text.substr(0, unique) + "\"no\"" + text.substr(unique + 5), unique,
+         "\"isUnique\" must be true or false"},
+        {text.substr(0, bytes + 7), bytes + 7, "bad JSON: expected ':', found the end of the text"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFile const file(c.text);
+        PxuResult const r = runPxu({"checksum", "--diff", file.path, dir + "explain_b.json"});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "pxu: " + file.path + ":" + placeOf(c.text, c.at) + ": " + c.what + "\n");
+    }
+    TempFile const file(text);
+    PxuResult const r = runPxu(
+        {"--max-input-bytes", "100", "checksum", "--diff", file.path, dir + "explain_b.json"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "pxu: " + file.path +
+                         " holds more than 100 bytes (the input limit; raise it with "
+                         "--max-input-bytes)\n");
 }
 
 // --diff --json: one document with both checksums, the counts, every change (kind, paths on

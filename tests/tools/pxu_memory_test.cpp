@@ -79,8 +79,13 @@ std::string const kModelB = R"({"system": "s", "blocks": [{"id": "g"}], "items":
 TEST(PxuMemory, DiffTroubleIsExitCodeTwoWhereverMemoryRunsOut) {
     TempFile const a(kModelA);
     TempFile const b(kModelB);
+    Capture saved; // A's saved record, read back by the strict reader in place of A
+    ASSERT_EQ(runInProcess({"checksum", "--model", a.path, "--json"}, saved), 0)
+        << saved.err.text();
+    TempFile const record(saved.out.text());
     for (Words const& args : {Words{"checksum", "--diff", a.path, b.path},
-                              Words{"checksum", "--diff", a.path, b.path, "--json"}}) {
+                              Words{"checksum", "--diff", a.path, b.path, "--json"},
+                              Words{"checksum", "--diff", record.path, b.path}}) {
         SCOPED_TRACE(describeRun(args, ""));
         Capture whole;
         ASSERT_EQ(runInProcess(args, whole), 1) << whole.err.text();

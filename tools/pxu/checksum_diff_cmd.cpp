@@ -15,9 +15,12 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace pxu_tool {
@@ -26,15 +29,6 @@ namespace {
 
 // The differing elements of a changed array that a diff shows; a count says how many more.
 constexpr std::size_t kShownElements = 10;
-
-// The value text of a view (numbers in the one double text, as --details prints them), an
-// array's expression cut to an excerpt (its elements are explained below it).
-std::string viewValue(pxu_model::ItemView const& v) {
-    if (!v.arrayValue || v.array.size() <= 2 * kExcerptBytes) {
-        return v.value;
-    }
-    return "array " + excerpt(v.array);
-}
 
 // "'EvaluatedValueForParam:K' of block g"
 std::string itemName(pxu_model::ItemView const& v) {
@@ -89,7 +83,14 @@ struct Change {
     pxu_model::ItemView const* a = nullptr;
     pxu_model::ItemView const* b = nullptr;
     ArrayDiff elements;
+    // A changed array whose elements a saved record did not keep (class and size alone), by side.
+    bool shapeOnlyA = false;
+    bool shapeOnlyB = false;
 };
+
+bool isArray(pxu_model::ItemView const& v) {
+    return v.arrayValue || !v.arrayShape.empty();
+}
 
 std::string pathText(std::vector<std::size_t> const& path) {
     std::string out;
@@ -121,6 +122,9 @@ void collectChanges(std::vector<pxu_model::DiffEntry> const& entries, ViewAt con
         bool const changed = e.kind == pxu_model::DiffEntry::kChanged;
         if (changed && c.a->arrayValue && c.b->arrayValue) {
             c.elements = diffArrays(c.a->arrayValue.get(), c.b->arrayValue.get(), kShownElements);
+        } else if (changed && isArray(*c.a) && isArray(*c.b)) {
+            c.shapeOnlyA = !c.a->arrayValue;
+            c.shapeOnlyB = !c.b->arrayValue;
         }
         out.push_back(std::move(c));
         Change const& last = out.back();
@@ -173,14 +177,21 @@ void writeChanges(std::ostream& out, std::vector<Change> const& changes, std::st
             out << indent << "  and " << c.elements.more << " more element"
                 << (c.elements.more == 1 ? "" : "s") << " differ\n";
         }
+        for (auto const& [shapeOnly, name, v] :
+             {std::tuple(c.shapeOnlyA, &na, c.a), std::tuple(c.shapeOnlyB, &nb, c.b)}) {
+            if (shapeOnly) {
+                out << indent << "  the elements: not in the record " << *name << " (it keeps "
+                    << v->arrayShape << " alone)\n";
+            }
+        }
     }
 }
 
-// The views of the items of m at the given positions (read again from its text), by position.
-std::map<std::size_t, pxu_model::ItemView> viewsAt(pxu_model::ModelChecksum const& m,
+// The views of the items of m at the given positions, by position.
+std::map<std::size_t, pxu_model::ItemView> viewsAt(pxu_model::ItemSource const& m,
                                                    std::set<std::size_t> const& wanted) {
     std::vector<std::size_t> const positions(wanted.begin(), wanted.end());
-    std::vector<pxu_model::ItemView> views = pxu_model::itemViews(m, positions);
+    std::vector<pxu_model::ItemView> views = m.views(positions);
     std::map<std::size_t, pxu_model::ItemView> out;
     for (std::size_t i = 0; i < positions.size(); ++i) {
         out.emplace(positions[i], std::move(views[i]));
@@ -190,7 +201,8 @@ std::map<std::size_t, pxu_model::ItemView> viewsAt(pxu_model::ModelChecksum cons
 
 // Each change as a JSON object into the list j has open (docs/MODEL_FORMAT.md: the diff as
 // JSON).
-void writeChangesJson(JsonText& j, std::vector<Change> const& changes) {
+void writeChangesJson(JsonText& j, std::vector<Change> const& changes, std::string const& na,
+                      std::string const& nb) {
     static char const* const kKinds[] = {"changed", "removed", "added", "moved"};
     auto path = [&j](std::vector<std::size_t> const& p) {
         if (p.empty()) {
@@ -244,17 +256,28 @@ void writeChangesJson(JsonText& j, std::vector<Change> const& changes) {
             j.key("moreElements");
             j.number(static_cast<std::uint64_t>(c.elements.more));
         }
+        if (c.shapeOnlyA || c.shapeOnlyB) {
+            j.key("elementsNotIn");
+            j.beginArray();
+            for (auto const& [shapeOnly, name] :
+                 {std::pair(c.shapeOnlyA, &na), std::pair(c.shapeOnlyB, &nb)}) {
+                if (shapeOnly) {
+                    j.string(*name);
+                }
+            }
+            j.endArray();
+        }
         j.endObject();
     }
 }
 
 // "checksums differ" and why, in a few words: the unique flags first (a unique value equals no
 // other value, not even one of the same words), then the words.
-std::string verdict(pxChecksumInfoValue const& a, pxChecksumInfoValue const& b, bool equal) {
+std::string verdict(pxu_model::ItemSource const& a, pxu_model::ItemSource const& b, bool equal) {
     if (equal) {
         return "checksums are equal";
     }
-    if (a.getValue() == b.getValue()) {
+    if (a.checksum() == b.checksum()) {
         return a.isUnique() && b.isUnique()
                    ? "checksums differ (equal words, but both are unique: a unique value equals "
                      "no other)"
@@ -266,30 +289,28 @@ std::string verdict(pxChecksumInfoValue const& a, pxChecksumInfoValue const& b, 
 
 // The JSON document of a diff up to its "changes" list, which it leaves open
 // (docs/MODEL_FORMAT.md).
-void beginDiffJson(JsonText& j, Built const& a, Built const& b, std::string const& na,
-                   std::string const& nb, std::size_t const (&counts)[4],
-                   pxu_model::Parting const& part, pxu_model::ItemView const* partA,
-                   pxu_model::ItemView const* partB) {
-    pxChecksumInfoValue const& ca = *a.checksum.value;
-    pxChecksumInfoValue const& cb = *b.checksum.value;
-    auto side = [&j](char const* name, std::string const& file, Built const& m) {
+void beginDiffJson(JsonText& j, pxu_model::ItemSource const& a, pxu_model::ItemSource const& b,
+                   bool equal, std::string const& na, std::string const& nb,
+                   std::size_t const (&counts)[4], pxu_model::Parting const& part,
+                   pxu_model::ItemView const* partA, pxu_model::ItemView const* partB) {
+    auto side = [&j](char const* name, std::string const& file, pxu_model::ItemSource const& m) {
         j.key(name);
         j.beginObject();
         j.key("file");
         j.string(file);
         j.key("checksum");
-        j.string(m.checksum.value->getValue().toString());
+        j.string(m.checksum().toString());
         j.key("isUnique");
-        j.boolean(m.checksum.value->isUnique());
+        j.boolean(m.isUnique());
         j.key("items");
-        j.number(static_cast<std::uint64_t>(m.checksum.keys.size()));
+        j.number(static_cast<std::uint64_t>(m.keys().size()));
         j.endObject();
     };
     j.beginObject();
     side("a", na, a);
     side("b", nb, b);
     j.key("equal");
-    j.boolean(ca.isEqualTo(&cb));
+    j.boolean(equal);
     j.key("counts");
     j.beginObject();
     static char const* const kKinds[] = {"changed", "removed", "added", "moved"};
@@ -298,7 +319,7 @@ void beginDiffJson(JsonText& j, Built const& a, Built const& b, std::string cons
         j.number(static_cast<std::uint64_t>(counts[k]));
     }
     j.endObject();
-    bool const sameWords = ca.getValue() == cb.getValue();
+    bool const sameWords = a.checksum() == b.checksum();
     j.key("bytesEqual");
     j.boolean(sameWords);
     j.key("renamed");
@@ -343,25 +364,23 @@ constexpr std::size_t kViewBatch = 4096;
 } // namespace
 
 std::pair<PieceText, bool> runDiff(ModelOptions const& o) {
-    pxu_model::BuildOptions options = buildOptions(o);
-    options.keys = true;
+    pxu_model::BuildOptions const options = buildOptions(o);
     std::string const& na = o.diff[0];
     std::string const& nb = o.diff[1];
     PieceText text;
     bool equal = false;
     try {
-        Built const a = build(na, options);
-        Built const b = build(nb, options);
-        std::vector<pxu_model::DiffEntry> const entries =
-            pxu_model::diffItems(a.checksum.keys, b.checksum.keys);
-        pxChecksumInfoValue const& ca = *a.checksum.value;
-        pxChecksumInfoValue const& cb = *b.checksum.value;
-        std::size_t const itemsA = a.checksum.keys.size();
-        std::size_t const itemsB = b.checksum.keys.size();
+        std::unique_ptr<pxu_model::ItemSource> const sourceA = openDiffInput(na, options);
+        std::unique_ptr<pxu_model::ItemSource> const sourceB = openDiffInput(nb, options);
+        pxu_model::ItemSource const& a = *sourceA;
+        pxu_model::ItemSource const& b = *sourceB;
+        std::vector<pxu_model::DiffEntry> const entries = pxu_model::diffItems(a.keys(), b.keys());
+        std::size_t const itemsA = a.keys().size();
+        std::size_t const itemsB = b.keys().size();
         // Equal words are equal byte streams; the walk that finds where they part is made only
         // when they do.
         pxu_model::Parting part;
-        if (ca.getValue() != cb.getValue()) {
+        if (a.checksum() != b.checksum()) {
             part = pxu_model::firstParting(a, b);
         }
         std::map<std::size_t, pxu_model::ItemView> const partA =
@@ -370,7 +389,8 @@ std::pair<PieceText, bool> runDiff(ModelOptions const& o) {
         std::map<std::size_t, pxu_model::ItemView> const partB =
             part.parts && part.b < itemsB ? viewsAt(b, {part.b})
                                           : std::map<std::size_t, pxu_model::ItemView>();
-        equal = ca.isEqualTo(&cb);
+        // As pxChecksumInfoValue::isEqualTo: a unique value equals no other.
+        equal = a.checksum() == b.checksum() && !a.isUnique() && !b.isUnique();
         std::size_t counts[4] = {0, 0, 0, 0};
         for (auto const& e : entries) {
             ++counts[e.kind];
@@ -379,21 +399,21 @@ std::pair<PieceText, bool> runDiff(ModelOptions const& o) {
         OutputText document; // with --json: the whole document
         JsonText j(document);
         if (o.json) {
-            beginDiffJson(j, a, b, na, nb, counts, part,
+            beginDiffJson(j, a, b, equal, na, nb, counts, part,
                           partA.empty() ? nullptr : &partA.begin()->second,
                           partB.empty() ? nullptr : &partB.begin()->second);
         } else {
             OutputText head;
-            head << na << ": " << ca.getValue().toString() << (ca.isUnique() ? " unique" : "")
+            head << na << ": " << a.checksum().toString() << (a.isUnique() ? " unique" : "")
                  << '\n';
-            head << nb << ": " << cb.getValue().toString() << (cb.isUnique() ? " unique" : "")
+            head << nb << ": " << b.checksum().toString() << (b.isUnique() ? " unique" : "")
                  << '\n';
-            head << verdict(ca, cb, equal) << ": " << counts[0] << " changed, " << counts[2]
+            head << verdict(a, b, equal) << ": " << counts[0] << " changed, " << counts[2]
                  << " added, " << counts[1] << " removed, " << counts[3] << " moved (" << itemsA
                  << " and " << itemsB << " items)\n";
-            if (ca.isUnique() != cb.isUnique()) {
-                head << "unique: " << (ca.isUnique() ? na : nb) << " is unique and "
-                     << (ca.isUnique() ? nb : na)
+            if (a.isUnique() != b.isUnique()) {
+                head << "unique: " << (a.isUnique() ? na : nb) << " is unique and "
+                     << (a.isUnique() ? nb : na)
                      << " is not (a blocker of level 0 or 1 makes a checksum unique; the blocker "
                         "items that differ are listed below)\n";
             }
@@ -425,7 +445,7 @@ std::pair<PieceText, bool> runDiff(ModelOptions const& o) {
             std::vector<Change> changes;
             collectChanges(batch, viewA, viewB, {}, {}, changes);
             if (o.json) {
-                writeChangesJson(j, changes);
+                writeChangesJson(j, changes, na, nb);
             } else {
                 OutputText lines;
                 writeChanges(lines, changes, na, nb, colors);
@@ -440,7 +460,7 @@ std::pair<PieceText, bool> runDiff(ModelOptions const& o) {
             return {std::move(text), equal};
         }
         OutputText tail;
-        if (ca.getValue() == cb.getValue()) {
+        if (a.checksum() == b.checksum()) {
             tail << (entries.empty() ? "the byte streams are equal item by item\n"
                                      : "the byte streams are equal: the items that differ were "
                                        "renamed (other descriptions or objects, the same bytes)\n");

@@ -12,9 +12,12 @@
 #include "px_utility/model/model_file.hpp"
 #include "px_utility/model/number_text.hpp"
 
+#include "px_utility/core_util/checksum_observer.hpp"
+
 #include "pxsv/conversion.hpp"
 #include "vx/vx.hpp"
 
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -120,9 +123,122 @@ void appendTable(PieceText& out, Built const& b) {
         });
 }
 
+// Two lower-case hex digits per byte of text.
+std::string hexOf(std::string_view text) {
+    static char const digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * text.size());
+    for (char c : text) {
+        auto const byte = static_cast<unsigned char>(c);
+        out += digits[byte >> 4];
+        out += digits[byte & 15];
+    }
+    return out;
+}
+
+// One item as a diff reads it again from a saved record (docs/MODEL_FORMAT.md: the items of
+// --model --json): key is null for a nested item, which is matched by its description and
+// object; digest is the key's at the top level and the view's below it. The value is the text
+// the diff shows; an array keeps its expression, or without fullArrays, when that is longer than
+// kDebugLineBytes, its class and size alone.
+void writeItemJson(JsonText& j, pxu_model::ItemView const& v, pxu_model::ItemKey const* key,
+                   bool fullArrays) {
+    j.beginObject();
+    if (key != nullptr) {
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(key->key));
+        j.key("key");
+        j.string(text);
+    }
+    j.key("digest");
+    j.string((key != nullptr ? key->digest : v.digest).toString());
+    j.key("bytes");
+    j.number(static_cast<std::uint64_t>(v.size));
+    j.key("head");
+    j.string(hexOf(v.head));
+    j.key("description");
+    j.string(v.description);
+    j.key("object");
+    j.string(v.object);
+    j.key("value");
+    j.string(viewValue(v));
+    if (v.arrayValue && (fullArrays || v.array.size() <= kDebugLineBytes)) {
+        j.key("array");
+        j.string(v.array);
+    } else if (v.arrayValue) {
+        j.key("class");
+        j.string(vxGetClassName(v.arrayValue.get()));
+        j.key("size");
+        j.string(sizeText(v.arrayValue.get()));
+    }
+    if (v.nestedChecksum) {
+        j.key("items");
+        j.beginArray();
+        for (pxu_model::ItemView const& inner : v.nested) {
+            writeItemJson(j, inner, nullptr, fullArrays); // at most kMaxNesting deep
+        }
+        j.endArray();
+    }
+    j.endObject();
+}
+
+// Counts the bytes a traversal feeds.
+struct ByteCount : pxu::ChecksumObserver {
+    void onItem(pxu::ChecksumItem const& item) override { bytes += item.size; }
+    std::uint64_t bytes = 0;
+};
+
+// The details structure in the one JSON form of a host array, but that without fullArrays a
+// value whose checksum stream is longer than kDebugLineBytes is only {"class", "size",
+// "digest"} (the MD5 of that stream), so that the document holds no copy of a large array.
+void writeDetails(JsonText& j, vxArray const* details, bool fullArrays) {
+    if (fullArrays || details == nullptr || vxGetClassID(details) != vxStructClass) {
+        j.array(details);
+        return;
+    }
+    std::size_t const n = details->get_number_of_elements();
+    int const fields = details->get_number_of_struct_fields();
+    j.beginObject();
+    j.classAndSize(details);
+    j.key("fields");
+    j.beginArray();
+    for (int f = 0; f < fields; ++f) {
+        j.string(vxGetFieldNameByNumber(details, f));
+    }
+    j.endArray();
+    j.key("elements");
+    j.beginArray();
+    for (std::size_t k = 0; k < n; ++k) {
+        j.beginObject();
+        for (int f = 0; f < fields; ++f) {
+            vxArray const* const value =
+                details->get_struct_field_by_number(k, static_cast<std::size_t>(f));
+            j.key(vxGetFieldNameByNumber(details, f));
+            ByteCount count;
+            pxChecksumRec stream;
+            if (value != nullptr) {
+                pxuAddToChecksumObserved(stream, value, count);
+            }
+            if (count.bytes <= kDebugLineBytes) {
+                j.array(value);
+                continue;
+            }
+            j.beginObject();
+            j.classAndSize(value);
+            j.key("digest");
+            j.string(pxChecksumValue(stream.getValueAndReset()).toString());
+            j.endObject();
+        }
+        j.endObject();
+    }
+    j.endArray();
+    j.endObject();
+}
+
 // The JSON document of a built model: its value, its structure form and its details in the one
-// JSON form of a host array (json_text.hpp), and with debug lines its "<CSDBG>" lines.
-PieceText modelJson(Built const& b, bool debugLines) {
+// JSON form of a host array (json_text.hpp; without fullArrays large values by class, size and
+// digest), each item as a diff needs it, and with debug lines its "<CSDBG>" lines.
+PieceText modelJson(Built const& b, bool debugLines, bool fullArrays) {
     pxChecksumInfoValue const& v = *b.checksum.value;
     matrix::unique_vxarray_ptr const structure(v.getAsVxArray());
     matrix::unique_vxarray_ptr const details(v.getDetails());
@@ -144,7 +260,13 @@ PieceText modelJson(Built const& b, bool debugLines) {
     j.key("structure");
     j.array(structure.get());
     j.key("details");
-    j.array(details.get());
+    writeDetails(j, details.get(), fullArrays);
+    j.key("items");
+    j.beginArray();
+    for (std::size_t i = 0; i < b.checksum.keys.size(); ++i) {
+        writeItemJson(j, b.checksum.views.at(i), &b.checksum.keys[i], fullArrays);
+    }
+    j.endArray();
     if (debugLines) {
         j.key("debugLines");
         j.beginArray();
@@ -169,6 +291,8 @@ PieceText runModel(ModelOptions const& o) {
     pxu_model::BuildOptions options = buildOptions(o);
     options.print = o.details;
     options.save = o.details || o.json;
+    options.views = o.json; // with keys: each item as a diff needs it
+    options.keys = o.json;
     Built b;
     try {
         b = build(o.model, options, o.fullArrays);
@@ -177,7 +301,7 @@ PieceText runModel(ModelOptions const& o) {
     }
     pxChecksumInfoValue const& v = *b.checksum.value;
     if (o.json) {
-        return modelJson(b, o.details);
+        return modelJson(b, o.details, o.fullArrays);
     }
     PieceText out = std::move(b.lines);
     appendHead(out, v);
@@ -199,8 +323,8 @@ void addModelOptions(CLI::App& app, ModelOptions& options) {
     CLI::Option* diff = app.add_option(
         "--diff", options.diff,
         "Build two model files' checksums with details and print the "
-        "items that differ; exit 0 equal, 1 differ, 2 trouble (bad input, an unreadable "
-        "file, exhausted memory)");
+        "items that differ (either file may be the saved record of a build, --model --json); "
+        "exit 0 equal, 1 differ, 2 trouble (bad input, an unreadable file, exhausted memory)");
     diff->expected(2)->type_name("A B")->excludes(model);
     addWholeNumberOption(app, "--max-elements", options.maxElements,
                          "With --model or --diff: the most elements a model's arrays may hold in "
@@ -222,9 +346,11 @@ void addModelOptions(CLI::App& app, ModelOptions& options) {
                  "List the reuse-blocker types: number, name, level and message (with --json as "
                  "a JSON list)");
     app.add_flag("--full-arrays", options.fullArrays,
-                 "With --model --details: print the '<CSDBG>' lines of arrays whole (else a "
+                 "With --model: --details prints the '<CSDBG>' lines of arrays whole (else a "
                  "line is cut at " +
-                     std::to_string(kDebugLineBytes) + " bytes)");
+                     std::to_string(kDebugLineBytes) +
+                     " bytes), --json writes every array whole (else one of more bytes is its "
+                     "class, size and digest)");
 }
 
 int troubleExitCode(int argc, char const* const* argv) noexcept {

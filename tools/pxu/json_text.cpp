@@ -186,14 +186,7 @@ void writeElements(JsonText& j, vxArray const* a) {
 // the steps of its elements and its end on steps (last first).
 void writeHead(JsonText& j, vxArray const* a, std::vector<Step>& steps) {
     j.beginObject();
-    j.key("class");
-    j.string(vxGetClassName(a));
-    j.key("size");
-    j.beginArray();
-    for (std::size_t extent : dimensionsOf(a)) {
-        j.number(static_cast<std::uint64_t>(extent));
-    }
-    j.endArray();
+    j.classAndSize(a);
     vxClassID const c = vxGetClassID(a);
     std::size_t const n = a->get_number_of_elements();
     if (vxIsSparse(a) || vxIsComplex(a)) {
@@ -246,6 +239,17 @@ void writeHead(JsonText& j, vxArray const* a, std::vector<Step>& steps) {
 }
 
 } // namespace
+
+void JsonText::classAndSize(vxArray const* a) {
+    key("class");
+    string(vxGetClassName(a));
+    key("size");
+    beginArray();
+    for (std::size_t extent : dimensionsOf(a)) {
+        number(static_cast<std::uint64_t>(extent));
+    }
+    endArray();
+}
 
 void JsonText::array(vxArray const* a) {
     std::vector<Step> steps{{Step::kValue, a}};

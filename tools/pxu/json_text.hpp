@@ -41,6 +41,9 @@ public:
     void null();
     // The JSON form of a host array (described below the class); a null a is null.
     void array(vxArray const* a);
+    // The "class" and "size" members that open that form (a not null), into the open object: for
+    // a form that writes less than the elements.
+    void classAndSize(vxArray const* a);
 
 private:
     void startValue();

@@ -60,14 +60,13 @@ private:
     ut::OutputSink previous_;
 };
 
-} // namespace
-
-Built build(std::string const& path, pxu_model::BuildOptions options, bool fullArrays) {
+// Runs read (which reads path under options' input limit), input that is not text made a
+// UsageError.
+template <class Read>
+auto underInputLimit(std::string const& path, pxu_model::BuildOptions& options, Read&& read) {
     options.maxInputBytes = inputLimit();
-    Built b;
-    PrintCapture capture(fullArrays ? 0 : kDebugLineBytes);
     try {
-        static_cast<pxu_model::ModelChecksum&>(b) = pxu_model::checksumModelFile(path, options);
+        return read();
     } catch (pxu_model::ModelInputError const& e) {
         if (e.kind != pxu_model::ModelInputError::kTooLarge) {
             throw UsageError(e.what());
@@ -76,8 +75,30 @@ Built build(std::string const& path, pxu_model::BuildOptions options, bool fullA
                          " holds more than " + std::to_string(e.offset) +
                          " bytes (the input limit; raise it with --max-input-bytes)");
     }
+}
+
+} // namespace
+
+Built build(std::string const& path, pxu_model::BuildOptions options, bool fullArrays) {
+    Built b;
+    PrintCapture capture(fullArrays ? 0 : kDebugLineBytes);
+    underInputLimit(path, options, [&] {
+        static_cast<pxu_model::ModelChecksum&>(b) = pxu_model::checksumModelFile(path, options);
+    });
     b.lines = std::move(capture.text());
     return b;
+}
+
+std::unique_ptr<pxu_model::ItemSource> openDiffInput(std::string const& path,
+                                                     pxu_model::BuildOptions options) {
+    return underInputLimit(path, options, [&] { return pxu_model::readItemSource(path, options); });
+}
+
+std::string viewValue(pxu_model::ItemView const& v) {
+    if (!v.arrayValue || v.array.size() <= 2 * kExcerptBytes) {
+        return v.value;
+    }
+    return "array " + excerpt(v.array);
 }
 
 pxu_model::BuildOptions buildOptions(ModelOptions const& o) {

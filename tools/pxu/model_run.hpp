@@ -4,10 +4,12 @@
 
 #include "checksum_model_cmd.hpp"
 
+#include "px_utility/model/item_source.hpp"
 #include "px_utility/model/model_file.hpp"
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -56,6 +58,16 @@ struct Built : pxu_model::ModelChecksum {
 // that is not text (a NUL, not UTF-8, too long) is bad usage, as every input of the tool.
 // UsageError for such input; other failures pass through.
 Built build(std::string const& path, pxu_model::BuildOptions options, bool fullArrays = false);
+
+// One side of a diff: the model file at path ("-": standard input) built with item keys, or the
+// saved record of a build (--model --json) read back, under the tool's input limit. Input that
+// is not text is a UsageError as for build; other failures pass through.
+std::unique_ptr<pxu_model::ItemSource> openDiffInput(std::string const& path,
+                                                     pxu_model::BuildOptions options);
+
+// The value text of a view as a diff shows it (numbers in the one double text, as --details
+// prints them), an array's expression cut to an excerpt (its elements are explained below it).
+std::string viewValue(pxu_model::ItemView const& v);
 
 // The build options that the command line sets (--max-elements).
 pxu_model::BuildOptions buildOptions(ModelOptions const& o);

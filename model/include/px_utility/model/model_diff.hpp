@@ -2,6 +2,7 @@
 /// @file
 #pragma once
 
+#include "px_utility/model/item_source.hpp"
 #include "px_utility/model/model_file.hpp"
 
 #include <cstddef>
@@ -48,5 +49,7 @@ Parting firstParting(std::vector<ItemView> const& a, std::vector<ItemView> const
 /// The same over item keys: the items where the streams part are read again (itemViews) for
 /// their heads. Exhausted memory throws.
 Parting firstParting(ModelChecksum const& a, ModelChecksum const& b);
+/// The same over two item sources: the items where the streams part are asked for their views.
+Parting firstParting(ItemSource const& a, ItemSource const& b);
 
 } // namespace pxu_model

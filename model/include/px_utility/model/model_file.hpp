@@ -56,8 +56,11 @@ struct ItemView {
     std::string head;       ///< the first of them, at most kHeadBytes
     std::string array;      ///< kind "array": the host expression, as the model wrote it
     std::shared_ptr<vxArray const> arrayValue; ///< kind "array": its value (never changed)
-    bool nestedChecksum = false;               ///< kind "checksum": nested holds its items
-    std::vector<ItemView> nested;              ///< the views of a nested checksum's items, in order
+    /// kind "array" read back from a saved record that kept its class and size alone ("double
+    /// 1x5000"): no expression, no value.
+    std::string arrayShape;
+    bool nestedChecksum = false;  ///< kind "checksum": nested holds its items
+    std::vector<ItemView> nested; ///< the views of a nested checksum's items, in order
 };
 
 /// A top-level item as a diff compares it without its texts: key, a hash of its description

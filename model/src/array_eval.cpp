@@ -1,0 +1,99 @@
+// Reference model internals: array expressions evaluated as data under one element bound.
+#include "array_eval.hpp"
+
+#include "px_utility/core_util/kv_eval_util.hpp"
+
+#include "in/in_eval.hpp"
+#include "pxsv/diagnostic.hpp"
+#include "vx/vx.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace pxu_model {
+
+namespace {
+
+// The elements of a and of every array it holds (cells, structure fields), without recursion.
+std::size_t elementsIn(vxArray const* a) {
+    std::size_t total = 0;
+    std::vector<vxArray const*> pending{a};
+    while (!pending.empty()) {
+        vxArray const* const x = pending.back();
+        pending.pop_back();
+        if (x == nullptr) {
+            continue;
+        }
+        std::size_t const n = x->get_number_of_elements();
+        total += n;
+        if (vxGetClassID(x) == vxCellClass) {
+            for (std::size_t i = 0; i < n; ++i) {
+                pending.push_back(vxGetCell(x, i));
+            }
+        } else if (vxGetClassID(x) == vxStructClass) {
+            std::size_t const fields = static_cast<std::size_t>(x->get_number_of_struct_fields());
+            for (std::size_t i = 0; i < n; ++i) {
+                for (std::size_t f = 0; f < fields; ++f) {
+                    pending.push_back(x->get_struct_field_by_number(i, f));
+                }
+            }
+        }
+    }
+    return total;
+}
+
+// Lowers the evaluator's bound on one array's elements while alive.
+class EvalElementBound {
+public:
+    explicit EvalElementBound(std::size_t limit)
+        : previous_(in::setMaxEvalElements(
+              std::min(std::max<std::size_t>(limit, 1), in::kMaxEvalElements))) {}
+    ~EvalElementBound() { in::setMaxEvalElements(previous_); }
+    EvalElementBound(EvalElementBound const&) = delete;
+    EvalElementBound& operator=(EvalElementBound const&) = delete;
+
+private:
+    std::size_t previous_;
+};
+
+} // namespace
+
+ItemFailure ArrayEvaluator::pastBound() const {
+    return ItemFailure("the model's arrays hold more than " + std::to_string(maxElements_) +
+                       " elements in all (raise the bound with --max-elements)");
+}
+
+matrix::unique_vxarray_ptr ArrayEvaluator::evaluate(std::string const& text) {
+    if (!workspace_) {
+        workspace_.emplace("pxu checksum");
+    }
+    std::size_t const left = maxElements_ - std::min(elements_, maxElements_);
+    vxArray* out = nullptr;
+    pxsvDiagnosticImpl* d = nullptr;
+    {
+        in::DataEvaluation const data; // a model is data: nothing prompts, reads or dispatches
+        EvalElementBound const bound(left);
+        d = pxu::KVEvalUtil::EvalKorvaExpressionInDesiredWS(text.c_str(), workspace_->ws, 1, &out);
+    }
+    if (d != nullptr) {
+        std::string const reason = pxsvDiagnosticToString(d);
+        pxsvDiscardDiagnostic(d);
+        vxDestroyArray(out);
+        if (left < in::kMaxEvalElements &&
+            reason.find("korva:in:ArrayTooLarge") != std::string::npos) {
+            throw pastBound();
+        }
+        throw ItemFailure("the array expression \"" + text + "\" does not evaluate: " + reason);
+    }
+    if (out == nullptr) {
+        throw ItemFailure("the array expression \"" + text + "\" gives no value");
+    }
+    matrix::unique_vxarray_ptr value(out);
+    elements_ += elementsIn(value.get());
+    if (elements_ > maxElements_) {
+        throw pastBound();
+    }
+    return value;
+}
+
+} // namespace pxu_model

@@ -1,0 +1,40 @@
+// Reference model internals: a model's array expressions evaluated as data under one bound.
+#pragma once
+
+#include "px_utility/model/workspace.hpp"
+
+#include "vx/vx_matrix.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace pxu_model {
+
+// An item that cannot be built (a value that does not evaluate, a call-graph blocker the context
+// refuses); the reader adds the file and the item's place.
+struct ItemFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Evaluates array expressions one after another in one fresh workspace (made at the first), as
+// data (no dispatcher function, only the value-building built-ins), each under what is left of
+// maxElements elements in all (cells and structures count what they hold).
+class ArrayEvaluator {
+public:
+    explicit ArrayEvaluator(std::size_t maxElements) : maxElements_(maxElements) {}
+
+    // The value of text, the caller's. ItemFailure when it does not evaluate, gives no value or
+    // goes past the bound; exhausted memory throws std::bad_alloc or the host's exception.
+    matrix::unique_vxarray_ptr evaluate(std::string const& text);
+
+private:
+    ItemFailure pastBound() const;
+
+    std::optional<Workspace> workspace_;
+    std::size_t maxElements_;
+    std::size_t elements_ = 0; // held by the arrays made so far
+};
+
+} // namespace pxu_model

@@ -1,0 +1,166 @@
+// Reference model: a build's saved record read back for a diff: which texts are records, what a
+// record gives (keys, digests, heads, views, arrays made again) and what it refuses, at its
+// line and column.
+#include "px_utility/model/item_source.hpp"
+#include "px_utility/model/model_diff.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using pxu_model::ModelError;
+
+// A record's top level around items (what --model --json writes, the forms the diff does not
+// read left small).
+std::string record(std::string const& items, bool unique = false) {
+    return R"({"system": "s", "checksum": "[0x00000001, 0x00000002, 0x00000003, 0x0000000A]",
+ "isUnique": )" +
+           std::string(unique ? "true" : "false") + R"(, "blockerIds": [],
+ "structure": {"class": "struct"}, "details": {"class": "struct"},
+ "items": [)" +
+           items + "]}";
+}
+
+// One item with the given key (none: a nested item), head and value members after the common
+// ones.
+std::string item(std::string const& key, std::string const& rest) {
+    return "{" + (key.empty() ? "" : "\"key\": \"" + key + "\", ") +
+           R"("digest": "[0x00000000, 0x40040000, 0x00000000, 0xFF080000]", "bytes": 2,
+  "head": "0102", "description": "EvaluatedValueForParam:K", "object": "block g", "value": "v")" +
+           rest + "}";
+}
+
+// What reading the text throws, or "" when it reads.
+std::string readError(std::string const& text) {
+    try {
+        pxu_model::readSavedRecord(text, "r.json", {});
+    } catch (ModelError const& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(SavedRecord, TheFirstMemberOfOneFormDecides) {
+    struct Case {
+        char const* text;
+        bool record;
+    };
+    Case const cases[] = {
+        {R"({"system": "s", "checksum": "x"})", true},
+        {R"({"items": [], "system": "s", "details": {}})", true},
+        {R"({"debugLines": []})", true},
+        {R"({"system": "s", "blocks": [], "checksum": "x"})", false},
+        {R"({"system": "s", "items": []})", false},
+        {R"({})", false},
+        {R"([{"checksum": 1}])", false},
+        {R"({"system": "s", "checksum)", false}, // a name not closed: read as a model
+        {R"({"system": {"checksum": 1}, "ports": []})", false},
+        {"", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(pxu_model::isSavedRecord(c.text), c.record);
+    }
+}
+
+// A record gives its checksum, a key per top-level item (key, digest, byte count) and views
+// with heads; a kept array expression is made again, an array kept by class and size is a shape
+// without value, a nested checksum holds its items.
+TEST(SavedRecord, ReadsWhatTheDiffCompares) {
+    std::string const text = record(
+        item("00000000000000ff", "") + ", " + item("0000000000000100", R"(, "array": "[1 2 3]")") +
+        ", " + item("0000000000000101", R"(, "class": "double", "size": "1x5000")") + ", " +
+        item("0000000000000102", R"(, "items": [)" + item("", "") + "]"));
+    pxu_model::SavedRecord const r = pxu_model::readSavedRecord(text, "r.json", {});
+    EXPECT_EQ(r.checksum(), pxChecksumValue(1, 2, 3, 10));
+    EXPECT_FALSE(r.isUnique());
+    ASSERT_EQ(r.keys().size(), 4u);
+    EXPECT_EQ(r.keys()[0].key, 0xffu);
+    EXPECT_EQ(r.keys()[0].size, 2u);
+    EXPECT_EQ(r.keys()[0].digest, pxChecksumValue(0, 0x40040000, 0, 0xFF080000));
+    std::vector<pxu_model::ItemView> const v = r.views({3, 1, 2});
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[1].head, std::string("\x01\x02"));
+    ASSERT_NE(v[1].arrayValue, nullptr);
+    EXPECT_EQ(v[1].arrayValue->get_number_of_elements(), 3u);
+    EXPECT_EQ(v[2].arrayValue, nullptr);
+    EXPECT_EQ(v[2].arrayShape, "double 1x5000");
+    ASSERT_TRUE(v[0].nestedChecksum);
+    ASSERT_EQ(v[0].nested.size(), 1u);
+    EXPECT_EQ(v[0].nested[0].description, "EvaluatedValueForParam:K");
+    // Equal records part nowhere; the walk reads the heads the record keeps.
+    EXPECT_FALSE(pxu_model::firstParting(r, r).parts);
+}
+
+// "line:column" (from 1) of a byte offset of text.
+std::string placeOf(std::string const& text, std::size_t offset) {
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < offset; ++i) {
+        line += text[i] == '\n' ? 1 : 0;
+        column = text[i] == '\n' ? 1 : column + 1;
+    }
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+std::string replaced(std::string text, std::string const& from, std::string const& to) {
+    return text.replace(text.find(from), from.size(), to);
+}
+
+// Each refusal names the file, the line and column of the fault (the last place of at in the
+// text), and what is wrong.
+TEST(SavedRecord, RefusesWhatDoesNotFitAtItsPlace) {
+    std::string const key = "00000000000000ff";
+    std::string const good = record(item(key, ""));
+    std::string nestedDeep = item("", "");
+    for (int depth = 0; depth < 65; ++depth) {
+        nestedDeep = item("", R"(, "items": [)" + nestedDeep + "]");
+    }
+    struct Case {
+        std::string text;
+        std::string at; // empty: the place is not checked
+        std::string what;
+    };
+    Case const cases[] = {
+        {record(item(key, R"(, "colour": 1)")), "\"colour\"", "unknown member \"colour\""},
+        {record(item(key, R"(, "value": "w")")), "\"value\"", "member \"value\" given twice"},
+        {record(item("", "")), "{\"digest\"", "missing member \"key\""},
+        {record(item(key, R"(, "items": [)" + item(key, "") + "]")), "\"key\"",
+         "unknown member \"key\" (a nested item has no key)"},
+        {record(item("00000000000000FF", "")), "\"00000000000000FF\"",
+         "\"key\" must be 16 lower-case hex digits"},
+        {replaced(good, "0x0000000A]", "0x0000000a]"), "\"[0x00000001",
+         "\"checksum\" must be a checksum text \"[0x%08X, 0x%08X, 0x%08X, 0x%08X]\""},
+        {replaced(good, "\"bytes\": 2", "\"bytes\": 3"), "\"0102\"",
+         "\"head\" must hold the item's first 3 bytes, two hex digits each"},
+        {record(item(key, R"(, "array": "[1 2")")), "\"[1 2\"",
+         "the array expression \"[1 2\" does not evaluate"},
+        {record(item(key, R"(, "array": "1", "class": "double", "size": "1x1")")), "{\"key\"",
+         "an item holds at most one of \"array\", \"class\" and \"size\", and \"items\""},
+        {record(item(key, R"(, "class": "double")")), "\"class\"",
+         "an array kept without its expression needs both \"class\" and \"size\""},
+        {record(item(key, R"(, "size": "1 by 2")")), "\"1 by 2\"",
+         "\"size\" must be extents joined by 'x' (\"1x5000\")"},
+        {record(nestedDeep.insert(1, "\"key\": \"" + key + "\", ")), "",
+         "nested checksums deeper than 64 levels"},
+        {good.substr(0, good.find("\"0102\"") + 3), "\"01", "bad JSON: a text is not closed"},
+        {good + "{}", "{}", "bad JSON: more text after the record"},
+        {R"({"checksum": 1})", "1", "\"checksum\" must be a text"},
+        {R"({"checksum": "[0x00000001, 0x00000002, 0x00000003, 0x0000000A]"})", "{",
+         "missing member \"system\""},
+    };
+    EXPECT_EQ(readError(good), "");
+    EXPECT_EQ(readError(replaced(good, "\"system\"", "\"sys\\u0074em\"")), "") << "escaped";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string const error = readError(c.text);
+        std::string const place = c.at.empty() ? "" : placeOf(c.text, c.text.rfind(c.at)) + ": ";
+        EXPECT_EQ(error.rfind("r.json:" + place, 0), 0u) << error;
+        EXPECT_NE(error.find(c.what), std::string::npos) << error;
+    }
+}
+
+} // namespace
