@@ -154,25 +154,9 @@ void vxArrayEngine::checkLayout() noexcept {
     static_assert(sizeof(vxArray_tag::kind_) == 4, "the kind word is 32 bits");
 }
 
-bool vxArrayEngine::isNumericClass(std::uint32_t c) noexcept {
-    return c >= vxDoubleClass && c <= vxUint64Class;
-}
-
-bool vxArrayEngine::hasElementData(std::uint32_t c) noexcept {
-    return c == vxLogicalClass || c == vxCharClass || isNumericClass(c);
-}
-
-bool vxArrayEngine::isFieldClass(std::uint32_t c) noexcept {
-    return c == vxStructClass || c == vxObjectClass;
-}
-
 vxArray_tag* vxArrayEngine::mutableRecord(vxArray_tag const* a) noexcept {
     // The engine owns every record; const only marks what callers may change.
     return const_cast<vxArray_tag*>(a);
-}
-
-bool vxArrayEngine::isContainer(std::uint32_t c) noexcept {
-    return c == vxCellClass || isFieldClass(c);
 }
 
 std::size_t vxArrayEngine::elementSize(std::uint32_t c) noexcept {

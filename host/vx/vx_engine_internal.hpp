@@ -57,13 +57,22 @@ struct vxArrayEngine {
     // slots (deepCopy fills them level by level).
     enum class Elements { kShare, kEmpty };
 
-    static bool isContainer(std::uint32_t classId) noexcept;
+    // The class tests are inline: the per-element reads (vxGetScalar...) use them on every call.
+    static bool isContainer(std::uint32_t c) noexcept {
+        return c == vxCellClass || isFieldClass(c);
+    }
     // Numeric: double, single and the integers.
-    static bool isNumericClass(std::uint32_t classId) noexcept;
+    static bool isNumericClass(std::uint32_t c) noexcept {
+        return c >= vxDoubleClass && c <= vxUint64Class;
+    }
     // Numeric, logical or character: the classes whose elements are stored values.
-    static bool hasElementData(std::uint32_t classId) noexcept;
+    static bool hasElementData(std::uint32_t c) noexcept {
+        return c == vxLogicalClass || c == vxCharClass || isNumericClass(c);
+    }
     // Structures and objects: containers with named fields.
-    static bool isFieldClass(std::uint32_t classId) noexcept;
+    static bool isFieldClass(std::uint32_t c) noexcept {
+        return c == vxStructClass || c == vxObjectClass;
+    }
     static std::size_t elementSize(std::uint32_t classId) noexcept;
 
     // A new array; on a host call's local list when onList and a call runs.

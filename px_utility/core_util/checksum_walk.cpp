@@ -429,13 +429,22 @@ void ChecksumWalk::enterKcosProperty(kcos::COSInterface* object, kcos::COSInterf
 
 void ChecksumWalk::enter(vxArray const* a) {
     vxClassID const c = vxGetClassID(a);
+    if (!feedRealScalar(a, c)) {
+        enterOther(a, c);
+    }
+}
+
+bool ChecksumWalk::feedRealScalar(vxArray const* a, vxClassID c) {
+    if (!isNumericClass(c) || a->get_number_of_elements() != 1 || vxGetImagData(a) != nullptr) {
+        return false;
+    }
+    feed_.classIdAndNumber(static_cast<std::uint32_t>(c), vxGetScalar(a));
+    return true;
+}
+
+void ChecksumWalk::enterOther(vxArray const* a, vxClassID c) {
     if (isNumericClass(c)) {
-        std::size_t const count = a->get_number_of_elements();
         void const* const imag = vxGetImagData(a); // null unless complex
-        if (count == 1 && imag == nullptr) {
-            feed_.classIdAndNumber(static_cast<std::uint32_t>(c), vxGetScalar(a));
-            return;
-        }
         feed_.classId(static_cast<std::uint32_t>(c));
         std::size_t const n = vxGetElementSize(a) * vxGetNumNonZeroEl(a);
         feed_.block(vxGetData(a), n, "real data");
@@ -499,8 +508,13 @@ void ChecksumWalk::run(std::size_t base) {
                 if (a == nullptr) {
                     continue;
                 }
+                // enter's two steps, so that a scalar (the common slot) costs no more.
+                vxClassID const c = vxGetClassID(a);
+                if (feedRealScalar(a, c)) {
+                    continue;
+                }
                 std::size_t const before = stack_.size();
-                enter(a);
+                enterOther(a, c);
                 opened = stack_.size() != before;
             }
             if (!opened) {

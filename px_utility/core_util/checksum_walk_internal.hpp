@@ -183,6 +183,11 @@ private:
 
     // Feeds a's identifier and either folds it completely or opens a frame for its contents.
     void enter(vxArray const* a);
+    // Feeds a, of class c, when it is a real numeric scalar (identifier and value); false, with
+    // nothing fed, for anything else.
+    bool feedRealScalar(vxArray const* a, vxClassID c);
+    // enter for an array of class c that is not a real numeric scalar.
+    void enterOther(vxArray const* a, vxClassID c);
     // Feeds the element count of kcos array a and opens a frame for its elements.
     void enterKcosArray(vxArray const* a);
     // Decides on the next element of a kcos array frame; true when it opened a frame.

@@ -218,7 +218,7 @@ TEST(ChecksumArray, EveryClassFeedsItsRow) {
 }
 
 // Scalars of every numeric class feed their identifier and the value as a double.
-TEST(ChecksumArray, ScalarsFeedADouble) {
+std::vector<Case> scalarCases() {
     std::vector<Case> cases;
     for (int c = vxDoubleClass; c <= vxUint64Class; ++c) {
         cases.push_back({"scalar 5",
@@ -243,11 +243,15 @@ TEST(ChecksumArray, ScalarsFeedADouble) {
                      ids(14).f64(9007199254740992.0)});
     cases.push_back(
         {"double -0", [] { return own(vxCreateDoubleScalar(-0.0)); }, ids(6).f64(-0.0)});
-    expectCases(cases);
+    return cases;
 }
 
-TEST(ChecksumArray, ComplexSparseAndShapes) {
-    std::vector<Case> const cases = {
+TEST(ChecksumArray, ScalarsFeedADouble) {
+    expectCases(scalarCases());
+}
+
+std::vector<Case> shapeCases() {
+    return {
         {"complex scalar folds its blocks",
          [] { return numeric<double>(vxDoubleClass, 1, 1, {1}, {2}); }, ids(6).f64(1).f64(2)},
         {"complex scalar with zero imaginary part",
@@ -310,7 +314,48 @@ TEST(ChecksumArray, ComplexSparseAndShapes) {
         {"structure without fields", [] { return own(vxCreateStructMatrix(2, 2, 0, nullptr)); },
          ids(2)},
     };
-    expectCases(cases);
+}
+
+TEST(ChecksumArray, ComplexSparseAndShapes) {
+    expectCases(shapeCases());
+}
+
+// Slots take a shortcut for real numeric scalars: every kind of value, between two scalar
+// slots of a cell and of a structure, folds as it does alone.
+TEST(ChecksumArray, SlotsFoldAsTheValuesAlone) {
+    std::vector<Case> cases = scalarCases();
+    for (Case& c : shapeCases()) {
+        cases.push_back(std::move(c));
+    }
+    cases.push_back(
+        {"logical scalar", [] { return own(vxCreateLogicalScalar(true)); }, ids(3).f64(1.0)});
+    cases.push_back({"character row", [] { return chars({'a', 'b'}); }, ids(4).text("ab")});
+    cases.push_back({"nested cell", [] { return cellOf({vxCreateDoubleScalar(4)}); },
+                     ids(1).classId(6).f64(4)});
+    cases.push_back({"empty slot", [] { return vx::ArrayPtr(); }, ByteStream()});
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        pxu::testing::ArrayLeakCheck const leaks;
+        {
+            vx::ArrayPtr const value = c.make();
+            auto const around = [&](std::uint32_t container) {
+                return ids(container).classId(6).f64(1).stream(c.bytes).classId(12).f64(2);
+            };
+            auto const int32Two = [] {
+                vxArray* const a = vxCreateNumericMatrix(1, 1, vxInt32Class, vxReal);
+                *static_cast<std::int32_t*>(vxGetData(a)) = 2;
+                return a;
+            };
+            vx::ArrayPtr const cell =
+                cellOf({vxCreateDoubleScalar(1), vxCreateSharedDataCopy(value.get()), int32Two()});
+            EXPECT_EQ(foldedDigest(cell.get()), around(1).digest());
+            vx::ArrayPtr const s =
+                structOf({"a", "b", "c"}, {vxCreateDoubleScalar(1),
+                                           vxCreateSharedDataCopy(value.get()), int32Two()});
+            EXPECT_EQ(foldedDigest(s.get()), around(2).digest());
+        }
+        EXPECT_TRUE(leaks.unchanged());
+    }
 }
 
 // Values that must fold alike, beside values that must not.
