@@ -42,8 +42,16 @@ public:
     std::vector<NestedDetails> takeNested() { return std::move(topNested_); }
 
 private:
+    // The value of an array expression: one an earlier build kept for the same text
+    // (options_.reuseArrays), else made now (and kept in options_.keepArrays).
+    std::shared_ptr<vxArray const> arrayValue(std::string const& text);
     // The value of an array expression, made as data under what is left of the element bound.
     matrix::unique_vxarray_ptr evaluate(std::string const& text);
+    // The element bound the next evaluation is made under.
+    std::size_t elementBound() const noexcept;
+    // Whether the workspace holds no variables (none made yet, or none assigned), so that an
+    // expression's value depends on its text alone.
+    bool noVariables() const;
     ItemFailure pastBound() const;
     void addView(ItemSpec const& item, pxChecksumRec* fed, std::uint64_t size, std::string head);
     bool top() const noexcept { return records_.size() == 1; }

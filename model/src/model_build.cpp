@@ -3,9 +3,11 @@
 
 #include "px_utility/core_util/checksum_observer.hpp"
 #include "px_utility/core_util/kv_eval_util.hpp"
+#include "px_utility/model/array_values.hpp"
 #include "px_utility/model/number_text.hpp"
 
 #include "in/in_eval.hpp"
+#include "in/in_workspace.hpp"
 #include "pxsv/conversion.hpp"
 #include "pxsv/diagnostic.hpp"
 #include "vx/vx.hpp"
@@ -412,6 +414,37 @@ ItemFailure Builder::pastBound() const {
                        " elements in all (raise the bound with --max-elements)");
 }
 
+std::size_t Builder::elementBound() const noexcept {
+    std::size_t const left = options_.maxElements - std::min(elements_, options_.maxElements);
+    return std::min(std::max<std::size_t>(left, 1), in::kMaxEvalElements); // as EvalElementBound
+}
+
+bool Builder::noVariables() const {
+    return !workspace_ || in::variableCount(workspace_->ws) == 0;
+}
+
+std::shared_ptr<vxArray const> Builder::arrayValue(std::string const& text) {
+    bool const clean = noVariables();
+    std::size_t const bound = elementBound();
+    if (clean && options_.reuseArrays != nullptr) {
+        if (ArrayValues::Value const* kept = options_.reuseArrays->find(text, bound)) {
+            elements_ += kept->elements;
+            if (elements_ > options_.maxElements) {
+                throw pastBound();
+            }
+            return kept->array;
+        }
+    }
+    std::size_t const before = elements_;
+    matrix::unique_vxarray_ptr made = evaluate(text);
+    // A failing control block frees the array.
+    std::shared_ptr<vxArray const> value(made.release(), vxDestroyArray);
+    if (clean && options_.keepArrays != nullptr && noVariables()) {
+        options_.keepArrays->keep(text, bound, {value, elements_ - before});
+    }
+    return value;
+}
+
 matrix::unique_vxarray_ptr Builder::evaluate(std::string const& text) {
     if (!workspace_) {
         workspace_.emplace("pxu checksum");
@@ -472,7 +505,7 @@ void Builder::add(ItemSpec& s) {
         });
         break;
     case ItemSpec::kArray: {
-        matrix::unique_vxarray_ptr value = evaluate(s.text);
+        std::shared_ptr<vxArray const> value = arrayValue(s.text);
         vxArray const* const array = value.get();
         withObject(s, [&](auto const* o) {
             withArgs(s, [&](auto... a) { rec.addItem(o, array, id, a...); });
@@ -483,9 +516,7 @@ void Builder::add(ItemSpec& s) {
             pxuAddToChecksumObserved(alone, array, observer);
             addView(s, &alone, observer.size, std::move(observer.head));
             if (views_ != nullptr) { // the view keeps the value for element diffs
-                ItemView& view = (top() ? *views_ : viewsStack_.back()).back();
-                vxArray* const raw = value.release(); // a failing control block frees it
-                view.arrayValue = std::shared_ptr<vxArray const>(raw, vxDestroyArray);
+                (top() ? *views_ : viewsStack_.back()).back().arrayValue = std::move(value);
             }
         }
         return;

@@ -6,6 +6,7 @@
 #include "command.hpp"
 #include "json_text.hpp"
 
+#include "px_utility/model/array_values.hpp"
 #include "px_utility/model/model_diff.hpp"
 #include "px_utility/model/number_text.hpp"
 
@@ -350,7 +351,12 @@ std::pair<PieceText, bool> runDiff(ModelOptions const& o) {
     PieceText text;
     bool equal = false;
     try {
+        // The second model takes the values of the first's array expressions it holds too.
+        pxu_model::ArrayValues arrays;
+        options.keepArrays = &arrays;
         Built const a = build(na, options);
+        options.keepArrays = nullptr;
+        options.reuseArrays = &arrays;
         Built const b = build(nb, options);
         std::vector<pxu_model::DiffEntry> const entries =
             pxu_model::diffItems(a.checksum.keys, b.checksum.keys);
