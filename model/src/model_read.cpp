@@ -155,15 +155,37 @@ public:
 
     std::unique_ptr<pxChecksumInfoValue> read();
 
-    // Reads the top-level item at offset again and feeds it to the builder (whose innermost
-    // record is open), the objects of the model in the ids it was read with.
-    void readItemAt(std::size_t offset) {
-        JsonCursor c(text_, kMaxJsonDepth);
-        c.seek(offset);
-        std::size_t const start = c.skipValue(2);
-        sj::object const o = got(element(start, c.offset()).get_object());
-        positions_.assign(1, 1);
-        readItem(o, 0, start);
+    // Reads the top-level items at the offsets again, in order, and feeds them to the builder
+    // (whose innermost record is open), the objects of the model in the ids they were read
+    // with. Each is parsed while the one before it is fed, and its id's slot prefetched then:
+    // the items of a large diff lie far apart, and their ids with them.
+    void readItemsAt(std::vector<std::size_t> const& offsets) {
+        auto parse = [&](std::size_t offset, int parser, std::size_t& start) {
+            JsonCursor c(text_, kMaxJsonDepth);
+            c.seek(offset);
+            start = c.skipValue(2);
+            return element(start, c.offset(), parsers_[parser]);
+        };
+        int current = 0; // the parser holding the item being fed
+        std::size_t start = 0;
+        sj::element doc;
+        for (std::size_t i = 0; i < offsets.size(); ++i) {
+            if (i == 0) {
+                doc = parse(offsets[0], current, start);
+            }
+            std::size_t nextStart = 0;
+            sj::element next;
+            if (i + 1 < offsets.size()) {
+                next = parse(offsets[i + 1], current ^ 1, nextStart);
+                prefetchId(next, kItemKeys[kObject], kItemKeys[kBlockKey]);
+            }
+            elementStart_ = start;
+            positions_.assign(1, 1);
+            readItem(got(doc.get_object()), 0, start);
+            current ^= 1;
+            doc = next;
+            start = nextStart;
+        }
     }
 
 private:
@@ -1028,9 +1050,12 @@ std::vector<ItemView> itemViews(ModelChecksum const& m, std::vector<std::size_t>
     std::string const name = "model";
     Reader reader(m.source->text, m.source->ids, name, *m.model, builder);
     builder.begin(m.checksum.value->getSystemName());
+    std::vector<std::size_t> offsets;
+    offsets.reserve(positions.size());
     for (std::size_t p : positions) {
-        reader.readItemAt(m.checksum.keys.at(p).offset);
+        offsets.push_back(m.checksum.keys.at(p).offset);
     }
+    reader.readItemsAt(offsets);
     builder.end();
     return views;
 }
