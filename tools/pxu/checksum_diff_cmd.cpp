@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -363,13 +364,16 @@ std::pair<PieceText, bool> runDiff(ModelOptions const& o) {
     PieceText text;
     bool equal = false;
     try {
-        // The second model takes the values of the first's array expressions it holds too.
-        pxu_model::ArrayValues arrays;
-        options.keepArrays = &arrays;
+        // The second model takes the values of the first's array expressions it holds too;
+        // nothing reads them once it is built.
+        auto arrays = std::make_unique<pxu_model::ArrayValues>();
+        options.keepArrays = arrays.get();
         Built const a = build(na, options);
         options.keepArrays = nullptr;
-        options.reuseArrays = &arrays;
+        options.reuseArrays = arrays.get();
         Built const b = build(nb, options);
+        options.reuseArrays = nullptr;
+        arrays.reset();
         std::vector<pxu_model::DiffEntry> const entries =
             pxu_model::diffItems(a.checksum.keys, b.checksum.keys);
         pxChecksumInfoValue const& ca = *a.checksum.value;
