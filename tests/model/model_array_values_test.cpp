@@ -4,10 +4,7 @@
 #include "px_utility/model/array_values.hpp"
 #include "px_utility/model/model_file.hpp"
 
-#include "support/fault_injection.hpp"
-
-#include "fl/except.hpp"
-#include "ut/ut_fault.hpp"
+#include "support/model_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -132,25 +129,15 @@ TEST(ModelArrayValues, KeptAndReusedUnderExhaustedMemoryLeaveNothing) {
     std::string const expected = pxu_model::checksumModel(b, "b.json", keyed(kDefault))
                                      .checksum.value->getValue()
                                      .toString();
-    std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
-        try {
-            pxu::testing::withCxxFailures([&] {
-                pxu_model::ArrayValues arrays;
-                pxu_model::BuildOptions keep = keyed(kDefault);
-                keep.keepArrays = &arrays;
-                pxu_model::checksumModel(a, "a.json", keep);
-                pxu_model::BuildOptions reuse = keyed(kDefault);
-                reuse.reuseArrays = &arrays;
-                pxu_model::ModelChecksum const m = pxu_model::checksumModel(b, "b.json", reuse);
-                EXPECT_EQ(m.checksum.value->getValue().toString(), expected);
-            });
-        } catch (std::bad_alloc const&) {
-            EXPECT_TRUE(ut::fault::fired());
-        } catch (pxu_model::ModelError const& e) {
-            EXPECT_TRUE(ut::fault::fired()) << e.what(); // the evaluator's own report
-        } catch (fl::except::IException const& e) {
-            EXPECT_TRUE(ut::fault::fired()) << e.what();
-        }
+    std::size_t const runs = pxu::testing::forEachModelFailure([&] {
+        pxu_model::ArrayValues arrays;
+        pxu_model::BuildOptions keep = keyed(kDefault);
+        keep.keepArrays = &arrays;
+        pxu_model::checksumModel(a, "a.json", keep);
+        pxu_model::BuildOptions reuse = keyed(kDefault);
+        reuse.reuseArrays = &arrays;
+        pxu_model::ModelChecksum const m = pxu_model::checksumModel(b, "b.json", reuse);
+        EXPECT_EQ(m.checksum.value->getValue().toString(), expected);
     });
     EXPECT_GT(runs, 0u);
 }

@@ -4,10 +4,7 @@
 #include "px_utility/model/model_diff.hpp"
 #include "px_utility/model/model_file.hpp"
 
-#include "support/fault_injection.hpp"
-
-#include "fl/except.hpp"
-#include "ut/ut_fault.hpp"
+#include "support/model_faults.hpp"
 
 #include <gtest/gtest.h>
 
@@ -226,19 +223,9 @@ TEST(ModelKeys, NumberTexts) {
 
 TEST(ModelKeys, KeysAndViewsUnderExhaustedMemoryLeaveNothing) {
     std::string const text = model(kItems);
-    std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
-        try {
-            pxu::testing::withCxxFailures([&] {
-                pxu_model::ModelChecksum const m = built(text, false);
-                EXPECT_EQ(pxu_model::itemViews(m, {0, 6, 7}).size(), 3u);
-            });
-        } catch (std::bad_alloc const&) {
-            EXPECT_TRUE(ut::fault::fired());
-        } catch (pxu_model::ModelError const& e) {
-            EXPECT_TRUE(ut::fault::fired()) << e.what(); // the evaluator's own report
-        } catch (fl::except::IException const& e) {
-            EXPECT_TRUE(ut::fault::fired()) << e.what();
-        }
+    std::size_t const runs = pxu::testing::forEachModelFailure([&] {
+        pxu_model::ModelChecksum const m = built(text, false);
+        EXPECT_EQ(pxu_model::itemViews(m, {0, 6, 7}).size(), 3u);
     });
     EXPECT_GT(runs, 0u);
 }
@@ -250,19 +237,9 @@ TEST(ModelKeys, MappedFileUnderExhaustedMemoryLeavesNothing) {
     std::ofstream(path, std::ios::binary) << model(kItems);
     pxu_model::BuildOptions options;
     options.keys = true;
-    std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
-        try {
-            pxu::testing::withCxxFailures([&] {
-                pxu_model::ModelChecksum const m = pxu_model::checksumModelFile(path, options);
-                EXPECT_EQ(pxu_model::itemViews(m, {1, 8}).size(), 2u);
-            });
-        } catch (std::bad_alloc const&) {
-            EXPECT_TRUE(ut::fault::fired());
-        } catch (pxu_model::ModelError const& e) {
-            EXPECT_TRUE(ut::fault::fired()) << e.what();
-        } catch (fl::except::IException const& e) {
-            EXPECT_TRUE(ut::fault::fired()) << e.what();
-        }
+    std::size_t const runs = pxu::testing::forEachModelFailure([&] {
+        pxu_model::ModelChecksum const m = pxu_model::checksumModelFile(path, options);
+        EXPECT_EQ(pxu_model::itemViews(m, {1, 8}).size(), 2u);
     });
     EXPECT_GT(runs, 0u);
     std::remove(path.c_str());
