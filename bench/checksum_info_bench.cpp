@@ -5,6 +5,7 @@
 
 #include "bench_support.hpp"
 #include "model_generator.hpp"
+#include "px_utility/model/array_values.hpp"
 #include "px_utility/model/model_diff.hpp"
 #include "px_utility/model/model_file.hpp"
 #include "support/checksum_model.hpp"
@@ -260,8 +261,13 @@ void BM_ModelDiff(benchmark::State& state) {
     pxu::bench::timePerUnit(
         state, static_cast<double>(n),
         [&] {
-            pxu_model::ModelChecksum const ma = pxu_model::checksumModel(a, "a.json", keys);
-            pxu_model::ModelChecksum const mb = pxu_model::checksumModel(b, "b.json", keys);
+            pxu_model::ArrayValues arrays; // the second takes the first's array values
+            pxu_model::BuildOptions keepA = keys;
+            keepA.keepArrays = &arrays;
+            pxu_model::BuildOptions reuseB = keys;
+            reuseB.reuseArrays = &arrays;
+            pxu_model::ModelChecksum const ma = pxu_model::checksumModel(a, "a.json", keepA);
+            pxu_model::ModelChecksum const mb = pxu_model::checksumModel(b, "b.json", reuseB);
             std::vector<pxu_model::DiffEntry> const d =
                 pxu_model::diffItems(ma.checksum.keys, mb.checksum.keys);
             std::vector<std::size_t> shown;

@@ -1,8 +1,10 @@
 // Fuzzes the streaming JSON model reader and the checksum builder: any input is built or refused
 // with a ModelError naming the file; building it with and without details gives the same
-// checksum, and the item views made again from the kept text are the views built with it.
+// checksum, building it with the array values of a first build gives the same checksum and keys,
+// and the item views made again from the kept text are the views built with it.
 #include "fuzz_check.hpp"
 
+#include "px_utility/model/array_values.hpp"
 #include "px_utility/model/model_file.hpp"
 
 #include "fl/except.hpp"
@@ -22,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     (void)previous;
     std::string_view const text(reinterpret_cast<char const*>(data), size);
     try {
-        pxu_model::ModelChecksum const plain = pxu_model::checksumModel(text, "fuzz.json", {});
+        pxu_model::ArrayValues arrays;
+        pxu_model::BuildOptions keep;
+        keep.keepArrays = &arrays;
+        pxu_model::ModelChecksum const plain = pxu_model::checksumModel(text, "fuzz.json", keep);
         pxu_model::BuildOptions options;
         options.print = true;
         options.save = true;
@@ -39,6 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         std::vector<std::size_t> positions(views.size());
         for (std::size_t i = 0; i < positions.size(); ++i) {
             positions[i] = i;
+        }
+        // Built again with the array values the plain build kept: the same checksum and keys.
+        pxu_model::BuildOptions reuse;
+        reuse.keys = true;
+        reuse.reuseArrays = &arrays;
+        pxu_model::ModelChecksum const reused = pxu_model::checksumModel(text, "fuzz.json", reuse);
+        check(reused.checksum.value->getValue() == detailed.checksum.value->getValue());
+        check(reused.checksum.value->isUnique() == detailed.checksum.value->isUnique());
+        check(reused.checksum.keys.size() == detailed.checksum.keys.size());
+        for (std::size_t i = 0; i < reused.checksum.keys.size(); ++i) {
+            pxu_model::ItemKey const& x = reused.checksum.keys[i];
+            pxu_model::ItemKey const& y = detailed.checksum.keys[i];
+            check(x.key == y.key && x.digest == y.digest && x.size == y.size);
         }
         std::vector<pxu_model::ItemView> const again = pxu_model::itemViews(detailed, positions);
         check(again.size() == views.size());

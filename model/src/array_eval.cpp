@@ -2,8 +2,10 @@
 #include "array_eval.hpp"
 
 #include "px_utility/core_util/kv_eval_util.hpp"
+#include "px_utility/model/array_values.hpp"
 
 #include "in/in_eval.hpp"
+#include "in/in_workspace.hpp"
 #include "pxsv/diagnostic.hpp"
 #include "vx/vx.hpp"
 
@@ -61,6 +63,38 @@ private:
 ItemFailure ArrayEvaluator::pastBound() const {
     return ItemFailure("the model's arrays hold more than " + std::to_string(maxElements_) +
                        " elements in all (raise the bound with --max-elements)");
+}
+
+std::size_t ArrayEvaluator::elementBound() const noexcept {
+    std::size_t const left = maxElements_ - std::min(elements_, maxElements_);
+    return std::min(std::max<std::size_t>(left, 1), in::kMaxEvalElements);
+}
+
+bool ArrayEvaluator::noVariables() const {
+    return !workspace_ || in::variableCount(workspace_->ws) == 0;
+}
+
+std::shared_ptr<vxArray const> ArrayEvaluator::value(std::string const& text, ArrayValues* keep,
+                                                     ArrayValues const* reuse) {
+    bool const clean = noVariables();
+    std::size_t const bound = elementBound();
+    if (clean && reuse != nullptr) {
+        if (ArrayValues::Value const* kept = reuse->find(text, bound)) {
+            elements_ += kept->elements;
+            if (elements_ > maxElements_) {
+                throw pastBound();
+            }
+            return kept->array;
+        }
+    }
+    std::size_t const before = elements_;
+    matrix::unique_vxarray_ptr made = evaluate(text);
+    // A failing control block frees the array.
+    std::shared_ptr<vxArray const> value(made.release(), vxDestroyArray);
+    if (clean && keep != nullptr && noVariables()) {
+        keep->keep(text, bound, {value, elements_ - before});
+    }
+    return value;
 }
 
 matrix::unique_vxarray_ptr ArrayEvaluator::evaluate(std::string const& text) {

@@ -6,11 +6,14 @@
 #include "vx/vx_matrix.hpp"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace pxu_model {
+
+class ArrayValues;
 
 // An item that cannot be built (a value that does not evaluate, a call-graph blocker the context
 // refuses); the reader adds the file and the item's place.
@@ -29,8 +32,20 @@ public:
     // goes past the bound; exhausted memory throws std::bad_alloc or the host's exception.
     matrix::unique_vxarray_ptr evaluate(std::string const& text);
 
+    // The value of text, shared: the one reuse (may be null) holds for the same text, taken only
+    // while the workspace holds no variables and under a bound it was made under, else made now
+    // by evaluate and, when keep (may be null) is given and the text alone made it, kept there.
+    // Counts the elements either way; fails as evaluate does.
+    std::shared_ptr<vxArray const> value(std::string const& text, ArrayValues* keep,
+                                         ArrayValues const* reuse);
+
 private:
     ItemFailure pastBound() const;
+    // The element bound the next evaluation is made under (as EvalElementBound sets it).
+    std::size_t elementBound() const noexcept;
+    // Whether the workspace holds no variables (none made yet, or none assigned), so that an
+    // expression's value depends on its text alone.
+    bool noVariables() const;
 
     std::optional<Workspace> workspace_;
     std::size_t maxElements_;

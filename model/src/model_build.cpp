@@ -2,6 +2,7 @@
 #include "builder.hpp"
 
 #include "px_utility/core_util/checksum_observer.hpp"
+#include "px_utility/model/array_values.hpp"
 #include "px_utility/model/number_text.hpp"
 
 #include "pxsv/conversion.hpp"
@@ -391,7 +392,8 @@ void Builder::add(ItemSpec& s) {
         });
         break;
     case ItemSpec::kArray: {
-        matrix::unique_vxarray_ptr value = arrays_.evaluate(s.text);
+        std::shared_ptr<vxArray const> value =
+            arrays_.value(s.text, options_.keepArrays, options_.reuseArrays);
         vxArray const* const array = value.get();
         withObject(s, [&](auto const* o) {
             withArgs(s, [&](auto... a) { rec.addItem(o, array, id, a...); });
@@ -402,9 +404,7 @@ void Builder::add(ItemSpec& s) {
             pxuAddToChecksumObserved(alone, array, observer);
             addView(s, &alone, observer.size, std::move(observer.head));
             if (views_ != nullptr) { // the view keeps the value for element diffs
-                ItemView& view = (top() ? *views_ : viewsStack_.back()).back();
-                vxArray* const raw = value.release(); // a failing control block frees it
-                view.arrayValue = std::shared_ptr<vxArray const>(raw, vxDestroyArray);
+                (top() ? *views_ : viewsStack_.back()).back().arrayValue = std::move(value);
             }
         }
         return;

@@ -26,7 +26,9 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <unordered_map> // the description and blocker tables
+#include <utility>
 
 namespace pxu_model {
 
@@ -155,15 +157,49 @@ public:
 
     std::unique_ptr<pxChecksumInfoValue> read();
 
-    // Reads the top-level item at offset again and feeds it to the builder (whose innermost
-    // record is open), the objects of the model in the ids it was read with.
-    void readItemAt(std::size_t offset) {
-        JsonCursor c(text_, kMaxJsonDepth);
-        c.seek(offset);
-        std::size_t const start = c.skipValue(2);
-        sj::object const o = got(element(start, c.offset()).get_object());
-        positions_.assign(1, 1);
-        readItem(o, 0, start);
+    // Reads the top-level items at the offsets again, in order, and feeds them to the builder
+    // (whose innermost record is open), the objects of the model in the ids they were read
+    // with. Each short item is parsed while the one before it is fed, and its id's slot
+    // prefetched then (as eachElement does): the items of a large diff lie far apart, and their
+    // ids with them.
+    void readItemsAt(std::vector<std::size_t> const& offsets) {
+        auto range = [&](std::size_t offset) {
+            JsonCursor c(text_, kMaxJsonDepth);
+            c.seek(offset);
+            std::size_t const start = c.skipValue(2);
+            return std::make_pair(start, c.offset());
+        };
+        int current = 0;     // the parser holding the item being fed
+        bool parsed = false; // doc holds the item, parsed ahead
+        std::size_t start = 0;
+        sj::element doc;
+        for (std::size_t i = 0; i < offsets.size(); ++i) {
+            if (!parsed) {
+                std::size_t end = 0;
+                std::tie(start, end) = range(offsets[i]);
+                doc = element(start, end, parsers_[current]);
+            }
+            parsed = false;
+            std::size_t nextStart = 0;
+            sj::element next;
+            if (i + 1 < offsets.size()) {
+                auto const [from, to] = range(offsets[i + 1]);
+                if (to - from <= kShortElement) {
+                    next = element(from, to, parsers_[current ^ 1]);
+                    prefetchId(next, kItemKeys[kObject], kItemKeys[kBlockKey]);
+                    nextStart = from;
+                    parsed = true;
+                }
+            }
+            elementStart_ = start;
+            positions_.assign(1, 1);
+            readItem(got(doc.get_object()), 0, start);
+            if (parsed) {
+                current ^= 1;
+                doc = next;
+                start = nextStart;
+            }
+        }
     }
 
 private:
@@ -223,7 +259,6 @@ private:
     // will look up can be on its way into the cache. The look-ahead reports nothing: what it
     // finds wrong is found again, in order, when its element is fed.
     template <class Ahead, class Each> void eachElement(JsonCursor& c, Ahead&& ahead, Each&& each) {
-        constexpr std::size_t kShort = 4096; // longer elements take long enough to feed anyway
         if (c.take(']')) {
             return;
         }
@@ -243,7 +278,7 @@ private:
                     nextEnd = 0;
                 }
                 error_code e = simdjson::UNINITIALIZED;
-                if (nextEnd != 0 && nextEnd - nextStart <= kShort) {
+                if (nextEnd != 0 && nextEnd - nextStart <= kShortElement) {
                     e = parsers_[current ^ 1]
                             .parse(text_.data() + nextStart, nextEnd - nextStart, false)
                             .get(next);
@@ -888,6 +923,9 @@ private:
     std::size_t maxBytes_;
     IdTable& ids_;
     sj::parser parsers_[2]; // the element being fed and the one after it (eachElement)
+    // Elements read ahead are at most this long: longer ones take long enough to feed anyway,
+    // and the second parser holds no more.
+    static constexpr std::size_t kShortElement = 4096;
     std::size_t elementStart_ = 0;
     std::vector<std::size_t> positions_; // item numbers, outermost first
     std::vector<ItemSpec>
@@ -1016,9 +1054,12 @@ std::vector<ItemView> itemViews(ModelChecksum const& m, std::vector<std::size_t>
     std::string const name = "model";
     Reader reader(m.source->text, m.source->ids, name, *m.model, builder);
     builder.begin(m.checksum.value->getSystemName());
+    std::vector<std::size_t> offsets;
+    offsets.reserve(positions.size());
     for (std::size_t p : positions) {
-        reader.readItemAt(m.checksum.keys.at(p).offset);
+        offsets.push_back(m.checksum.keys.at(p).offset);
     }
+    reader.readItemsAt(offsets);
     builder.end();
     return views;
 }

@@ -4,16 +4,14 @@
 #include "px_utility/model/model_diff.hpp"
 #include "px_utility/model/model_file.hpp"
 
-#include "support/fault_injection.hpp"
-
-#include "fl/except.hpp"
-#include "ut/ut_fault.hpp"
+#include "support/model_faults.hpp"
 
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -92,6 +90,32 @@ TEST(ModelKeys, ViewsMadeAgainAreTheBuiltViews) {
     expectSameViews(again, m.checksum.views);
     EXPECT_THROW(pxu_model::itemViews(pxu_model::checksumModel(model(kItems), "m.json", {}), {0}),
                  std::logic_error);
+}
+
+// Items longer than what is read ahead are parsed when they come; the short ones around them
+// are still read ahead (long and short in every order, the objects' ids alike).
+TEST(ModelKeys, ViewsMadeAgainAroundLongItems) {
+    auto item = [](char const* object, std::string const& text) {
+        return R"({"description": 69, "object": ")" + std::string(object) + R"(", "text": ")" +
+               text + "\"}";
+    };
+    std::string const long1(5000, 'x'); // longer than an element read ahead
+    std::string const long2(9000, 'y');
+    std::string const items = item("g", long1) + "," + item("p", "s1") + "," + item("c", long2) +
+                              "," + item("c", long1) + "," + item("g", "s3") + "," +
+                              item("p", "s2");
+    pxu_model::ModelChecksum const m = built(model(items), true);
+    ASSERT_EQ(m.checksum.keys.size(), 6u);
+    std::vector<std::size_t> const orders[] = {{0, 1, 2, 3, 4, 5}, {1, 4, 5}, {0, 2, 3}, {5, 0}};
+    for (std::size_t i = 0; i < std::size(orders); ++i) {
+        SCOPED_TRACE(i);
+        std::vector<std::size_t> const& positions = orders[i];
+        std::vector<pxu_model::ItemView> expected;
+        for (std::size_t p : positions) {
+            expected.push_back(m.checksum.views[p]);
+        }
+        expectSameViews(pxu_model::itemViews(m, positions), expected);
+    }
 }
 
 // The keyed diff reports what the view diff reports, on models that change, add and remove
@@ -199,19 +223,9 @@ TEST(ModelKeys, NumberTexts) {
 
 TEST(ModelKeys, KeysAndViewsUnderExhaustedMemoryLeaveNothing) {
     std::string const text = model(kItems);
-    std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
-        try {
-            pxu::testing::withCxxFailures([&] {
-                pxu_model::ModelChecksum const m = built(text, false);
-                EXPECT_EQ(pxu_model::itemViews(m, {0, 6, 7}).size(), 3u);
-            });
-        } catch (std::bad_alloc const&) {
-            EXPECT_TRUE(ut::fault::fired());
-        } catch (pxu_model::ModelError const& e) {
-            EXPECT_TRUE(ut::fault::fired()) << e.what(); // the evaluator's own report
-        } catch (fl::except::IException const& e) {
-            EXPECT_TRUE(ut::fault::fired()) << e.what();
-        }
+    std::size_t const runs = pxu::testing::forEachModelFailure([&] {
+        pxu_model::ModelChecksum const m = built(text, false);
+        EXPECT_EQ(pxu_model::itemViews(m, {0, 6, 7}).size(), 3u);
     });
     EXPECT_GT(runs, 0u);
 }
@@ -223,19 +237,9 @@ TEST(ModelKeys, MappedFileUnderExhaustedMemoryLeavesNothing) {
     std::ofstream(path, std::ios::binary) << model(kItems);
     pxu_model::BuildOptions options;
     options.keys = true;
-    std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
-        try {
-            pxu::testing::withCxxFailures([&] {
-                pxu_model::ModelChecksum const m = pxu_model::checksumModelFile(path, options);
-                EXPECT_EQ(pxu_model::itemViews(m, {1, 8}).size(), 2u);
-            });
-        } catch (std::bad_alloc const&) {
-            EXPECT_TRUE(ut::fault::fired());
-        } catch (pxu_model::ModelError const& e) {
-            EXPECT_TRUE(ut::fault::fired()) << e.what();
-        } catch (fl::except::IException const& e) {
-            EXPECT_TRUE(ut::fault::fired()) << e.what();
-        }
+    std::size_t const runs = pxu::testing::forEachModelFailure([&] {
+        pxu_model::ModelChecksum const m = pxu_model::checksumModelFile(path, options);
+        EXPECT_EQ(pxu_model::itemViews(m, {1, 8}).size(), 2u);
     });
     EXPECT_GT(runs, 0u);
     std::remove(path.c_str());

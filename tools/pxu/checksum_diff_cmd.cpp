@@ -6,6 +6,7 @@
 #include "command.hpp"
 #include "json_text.hpp"
 
+#include "px_utility/model/array_values.hpp"
 #include "px_utility/model/model_diff.hpp"
 #include "px_utility/model/number_text.hpp"
 
@@ -14,9 +15,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <memory>
-#include <set>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <unistd.h>
@@ -187,15 +187,28 @@ void writeChanges(std::ostream& out, std::vector<Change> const& changes, std::st
     }
 }
 
-// The views of the items of m at the given positions, by position.
-std::map<std::size_t, pxu_model::ItemView> viewsAt(pxu_model::ItemSource const& m,
-                                                   std::set<std::size_t> const& wanted) {
-    std::vector<std::size_t> const positions(wanted.begin(), wanted.end());
-    std::vector<pxu_model::ItemView> views = m.views(positions);
-    std::map<std::size_t, pxu_model::ItemView> out;
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        out.emplace(positions[i], std::move(views[i]));
+// The views of some items of a model, found by position.
+struct Views {
+    std::vector<std::size_t> positions; // ascending, each once
+    std::vector<pxu_model::ItemView> views;
+    pxu_model::ItemView const& at(std::size_t p) const {
+        auto const it = std::lower_bound(positions.begin(), positions.end(), p);
+        if (it == positions.end() || *it != p) {
+            throw std::out_of_range("no view of that item");
+        }
+        return views[static_cast<std::size_t>(it - positions.begin())];
     }
+    bool empty() const noexcept { return views.empty(); }
+};
+
+// The views of the items of m at the given positions, found by position afterwards (each
+// asked for once, in ascending order).
+Views viewsAt(pxu_model::ItemSource const& m, std::vector<std::size_t> positions) {
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    Views out;
+    out.views = m.views(positions);
+    out.positions = std::move(positions);
     return out;
 }
 
@@ -364,14 +377,22 @@ constexpr std::size_t kViewBatch = 4096;
 } // namespace
 
 std::pair<PieceText, bool> runDiff(ModelOptions const& o) {
-    pxu_model::BuildOptions const options = buildOptions(o);
+    pxu_model::BuildOptions options = buildOptions(o);
     std::string const& na = o.diff[0];
     std::string const& nb = o.diff[1];
     PieceText text;
     bool equal = false;
     try {
+        // The second model takes the values of the first's array expressions it holds too;
+        // nothing reads them once it is built.
+        auto arrays = std::make_unique<pxu_model::ArrayValues>();
+        options.keepArrays = arrays.get();
         std::unique_ptr<pxu_model::ItemSource> const sourceA = openDiffInput(na, options);
+        options.keepArrays = nullptr;
+        options.reuseArrays = arrays.get();
         std::unique_ptr<pxu_model::ItemSource> const sourceB = openDiffInput(nb, options);
+        options.reuseArrays = nullptr;
+        arrays.reset();
         pxu_model::ItemSource const& a = *sourceA;
         pxu_model::ItemSource const& b = *sourceB;
         std::vector<pxu_model::DiffEntry> const entries = pxu_model::diffItems(a.keys(), b.keys());
@@ -383,12 +404,8 @@ std::pair<PieceText, bool> runDiff(ModelOptions const& o) {
         if (a.checksum() != b.checksum()) {
             part = pxu_model::firstParting(a, b);
         }
-        std::map<std::size_t, pxu_model::ItemView> const partA =
-            part.parts && part.a < itemsA ? viewsAt(a, {part.a})
-                                          : std::map<std::size_t, pxu_model::ItemView>();
-        std::map<std::size_t, pxu_model::ItemView> const partB =
-            part.parts && part.b < itemsB ? viewsAt(b, {part.b})
-                                          : std::map<std::size_t, pxu_model::ItemView>();
+        Views const partA = part.parts && part.a < itemsA ? viewsAt(a, {part.a}) : Views();
+        Views const partB = part.parts && part.b < itemsB ? viewsAt(b, {part.b}) : Views();
         // As pxChecksumInfoValue::isEqualTo: a unique value equals no other.
         equal = a.checksum() == b.checksum() && !a.isUnique() && !b.isUnique();
         std::size_t counts[4] = {0, 0, 0, 0};
@@ -400,8 +417,8 @@ std::pair<PieceText, bool> runDiff(ModelOptions const& o) {
         JsonText j(document);
         if (o.json) {
             beginDiffJson(j, a, b, equal, na, nb, counts, part,
-                          partA.empty() ? nullptr : &partA.begin()->second,
-                          partB.empty() ? nullptr : &partB.begin()->second);
+                          partA.empty() ? nullptr : &partA.views.front(),
+                          partB.empty() ? nullptr : &partB.views.front());
         } else {
             OutputText head;
             head << na << ": " << a.checksum().toString() << (a.isUnique() ? " unique" : "")
@@ -424,18 +441,18 @@ std::pair<PieceText, bool> runDiff(ModelOptions const& o) {
             std::vector<pxu_model::DiffEntry> const batch(
                 entries.begin() + static_cast<long>(start),
                 entries.begin() + static_cast<long>(std::min(entries.size(), start + kViewBatch)));
-            std::set<std::size_t> wantA;
-            std::set<std::size_t> wantB;
+            std::vector<std::size_t> wantA;
+            std::vector<std::size_t> wantB;
             for (auto const& e : batch) {
                 if (e.kind != pxu_model::DiffEntry::kAdded) {
-                    wantA.insert(e.a);
+                    wantA.push_back(e.a);
                 }
                 if (e.kind != pxu_model::DiffEntry::kRemoved) {
-                    wantB.insert(e.b);
+                    wantB.push_back(e.b);
                 }
             }
-            std::map<std::size_t, pxu_model::ItemView> const va = viewsAt(a, wantA);
-            std::map<std::size_t, pxu_model::ItemView> const vb = viewsAt(b, wantB);
+            Views const va = viewsAt(a, std::move(wantA));
+            Views const vb = viewsAt(b, std::move(wantB));
             ViewAt const viewA = [&](std::size_t i) -> pxu_model::ItemView const& {
                 return va.at(i);
             };
@@ -465,11 +482,10 @@ std::pair<PieceText, bool> runDiff(ModelOptions const& o) {
                                      : "the byte streams are equal: the items that differ were "
                                        "renamed (other descriptions or objects, the same bytes)\n");
         } else if (part.parts) {
-            auto side = [&](std::string const& name, std::size_t at,
-                            std::map<std::size_t, pxu_model::ItemView> const& views) {
+            auto side = [&](std::string const& name, std::size_t at, Views const& views) {
                 return views.empty() ? "the end of " + name
                                      : name + " item " + std::to_string(at + 1) + " " +
-                                           itemName(views.begin()->second);
+                                           itemName(views.views.front());
             };
             tail << "the byte streams part at byte " << part.byte << (part.exact ? "" : " or later")
                  << ": " << side(na, part.a, partA) << " / " << side(nb, part.b, partB) << '\n';

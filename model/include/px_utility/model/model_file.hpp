@@ -16,6 +16,8 @@
 
 namespace pxu_model {
 
+class ArrayValues;
+
 /// A model file that cannot be read, or an item that cannot be built. The text names the file
 /// and either the line and column ("m.json:3:14: ...") or the place in the model
 /// ("m.json: item 4: ...", "m.json: blocks entry 2: ...").
@@ -84,6 +86,11 @@ struct BuildOptions {
     std::size_t maxElements = kDefaultMaxModelElements;
     /// checksumModelFile: a file or standard input of more bytes is refused (0: no limit).
     std::size_t maxInputBytes = 0;
+    /// Not null: the array values this build makes are kept there for a later build (not read).
+    ArrayValues* keepArrays = nullptr;
+    /// Not null: array values an earlier build kept there are taken for the same texts instead
+    /// of evaluating them again (with the same outcome; the elements count as if made).
+    ArrayValues const* reuseArrays = nullptr;
 };
 
 /// The details of a nested checksum, kept beside the saved item that holds its value without
