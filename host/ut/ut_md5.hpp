@@ -6,6 +6,19 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+/// 1 where short feeds are copied by 16-byte loads that may read past the caller's bytes (never
+/// past the page that holds them); 0 where they are copied byte-exactly.
+#define UT_MD5_WIDE_COPY 1
+/// The reads past the end are deliberate and stay inside a page, but they reach memory outside
+/// the caller's object: the address and thread sanitizers must not instrument those functions.
+#define UT_MD5_READS_PAST_END __attribute__((no_sanitize("address", "thread")))
+#else
+#define UT_MD5_WIDE_COPY 0
+#define UT_MD5_READS_PAST_END
+#endif
+
 /// A finished digest: word i holds digest bytes 4i..4i+3 read as a little-endian number, so the
 /// 16 bytes of the structure on a little-endian machine are the digest in its standard order.
 struct ut_md5ChecksumValue {
@@ -21,6 +34,53 @@ public:
 
     /// Feeds count bytes. Small feeds stay inline: only full blocks call out of line.
     void addn(unsigned char const* bytes, std::size_t count) {
+#if UT_MD5_WIDE_COPY
+        // A fixed size (a number's image) keeps the moves of its own width (see copyShort): the
+        // transform's loads are served straight from them.
+        if (!__builtin_constant_p(count) && addWide(bytes, count)) {
+            return;
+        }
+#endif
+        addNarrow(bytes, count);
+    }
+    /// Discards everything fed so far.
+    void clear();
+    /// Returns the digest of everything fed since the last restart and restarts.
+    ut_md5ChecksumValue getValueAndReset();
+
+protected:
+    /// Feeds the bytes of the zero-terminated text (not null) without its terminator: as addn
+    /// with the text's length, finding the terminator and copying a short text in one pass.
+    UT_MD5_READS_PAST_END void addText(char const* text) {
+        auto const* bytes = reinterpret_cast<unsigned char const*>(text);
+#if UT_MD5_WIDE_COPY
+        if (hasRoomInPage(bytes, 32)) {
+            __m128i const zero = _mm_setzero_si128();
+            // Bit i is set where byte i is 0; bit 32 stands for a terminator further on.
+            std::uint64_t const zeros =
+                static_cast<std::uint64_t>(static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(load16(bytes), zero)) |
+                    (_mm_movemask_epi8(_mm_cmpeq_epi8(load16(bytes + 16), zero)) << 16))) |
+                (std::uint64_t(1) << 32);
+            auto const count = static_cast<std::size_t>(__builtin_ctzll(zeros));
+            if (count < 32) {
+                std::size_t const used = static_cast<std::size_t>(length_ & 63u);
+                if (fitsWide(used, count)) {
+                    length_ += count;
+                    storeWide(block_ + used, bytes, count);
+                } else {
+                    addNarrow(bytes, count);
+                }
+                return;
+            }
+        }
+#endif
+        addNarrow(bytes, std::strlen(text));
+    }
+
+private:
+    /// Feeds count bytes, copying those that stay below the block's end byte by byte.
+    void addNarrow(unsigned char const* bytes, std::size_t count) {
         std::size_t used = static_cast<std::size_t>(length_ & 63u);
         length_ += count;
         if (count < 64 - used) {
@@ -29,12 +89,48 @@ public:
         }
         addSlow(bytes, count, used);
     }
-    /// Discards everything fed so far.
-    void clear();
-    /// Returns the digest of everything fed since the last restart and restarts.
-    ut_md5ChecksumValue getValueAndReset();
 
-private:
+#if UT_MD5_WIDE_COPY
+    /// Feeds 1 to 32 bytes that end below the block's end as two 16-byte stores, and returns
+    /// true; returns false, having fed nothing, for any other feed.
+    UT_MD5_READS_PAST_END bool addWide(unsigned char const* bytes, std::size_t count) {
+        std::size_t const used = static_cast<std::size_t>(length_ & 63u);
+        // count 0 stays out: bytes need not point at readable memory then.
+        if (!(fitsWide(used, count) & (count != 0) & hasRoomInPage(bytes, 16))) {
+            return false;
+        }
+        length_ += count;
+        storeWide(block_ + used, bytes, count);
+        return true;
+    }
+    /// Whether count bytes at used suit storeWide: up to 32, ending before the block's end, the
+    /// first 16-byte store inside the block. (Bitwise, so that one branch tests it all.)
+    static bool fitsWide(std::size_t used, std::size_t count) {
+        return (count <= 32) & (used <= 48) & (used + count < 64);
+    }
+    /// Whether width bytes from p lie in p's page. Pages are 4 KiB or larger and aligned to
+    /// their size, so a read that stays inside p's 4 KiB stays inside memory p is mapped in.
+    static bool hasRoomInPage(unsigned char const* p, std::size_t width) {
+        return (reinterpret_cast<std::uintptr_t>(p) & 4095u) <= 4096u - width;
+    }
+    UT_MD5_READS_PAST_END static __m128i load16(unsigned char const* p) {
+        return _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
+    }
+    /// Copies count bytes (1 to 32) as bytes 0..15 and bytes max(count, 16) - 16 onwards: two
+    /// stores whatever the length, so random lengths mispredict nothing. Below 16 bytes both
+    /// read and write 16: the caller has checked that the read stays in the page, and the
+    /// bytes written past the feed are overwritten by later feeds or the padding before the
+    /// transform reads them.
+    UT_MD5_READS_PAST_END static void storeWide(unsigned char* out, unsigned char const* in,
+                                                std::size_t count) {
+        std::size_t const last = (count > 16 ? count : 16) - 16;
+        __m128i const head = load16(in);
+        __m128i const tail = load16(in + last);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + last), tail);
+    }
+#endif
+
     /// Copies count (below 64) bytes inline, instead of calling the C library's memcpy: feeds of
     /// a few bytes are common, and a call with its own dispatch on the size costs more than
     /// their share of the transform. Whole 16-byte pieces first, then a tail of 1 to 32 bytes
