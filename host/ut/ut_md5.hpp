@@ -95,8 +95,10 @@ private:
     /// true; returns false, having fed nothing, for any other feed.
     UT_MD5_READS_PAST_END bool addWide(unsigned char const* bytes, std::size_t count) {
         std::size_t const used = static_cast<std::size_t>(length_ & 63u);
+        bool const fits = fitsWide(used, count);
+        bool const readable = hasRoomInPage(bytes, 16);
         // count 0 stays out: bytes need not point at readable memory then.
-        if (!(fitsWide(used, count) & (count != 0) & hasRoomInPage(bytes, 16))) {
+        if (!(fits & (count != 0) & readable)) {
             return false;
         }
         length_ += count;
