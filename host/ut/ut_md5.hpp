@@ -37,7 +37,8 @@ public:
 #if UT_MD5_WIDE_COPY
         // A fixed size (a number's image) keeps the moves of its own width (see copyShort): the
         // transform's loads are served straight from them.
-        if (!__builtin_constant_p(count) && addWide(bytes, count)) {
+        if (!__builtin_constant_p(count)) {
+            addWide(bytes, count);
             return;
         }
 #endif
@@ -65,11 +66,11 @@ protected:
             auto const count = static_cast<std::size_t>(__builtin_ctzll(zeros));
             if (count < 32) {
                 std::size_t const used = static_cast<std::size_t>(length_ & 63u);
-                if (fitsWide(used, count)) {
+                if (fitsWide(used, count, bytes)) {
                     length_ += count;
-                    storeWide(block_ + used, bytes, count);
+                    storeWide(used, bytes, count);
                 } else {
-                    addNarrow(bytes, count);
+                    addShortSlow(bytes, count);
                 }
                 return;
             }
@@ -91,45 +92,86 @@ private:
     }
 
 #if UT_MD5_WIDE_COPY
-    /// Feeds 1 to 32 bytes that end below the block's end as two 16-byte stores, and returns
-    /// true; returns false, having fed nothing, for any other feed.
-    UT_MD5_READS_PAST_END bool addWide(unsigned char const* bytes, std::size_t count) {
+    /// Feeds count bytes: up to 32 that end below the block's end inline by storeWide, any
+    /// other feed out of line.
+    UT_MD5_READS_PAST_END void addWide(unsigned char const* bytes, std::size_t count) {
         std::size_t const used = static_cast<std::size_t>(length_ & 63u);
-        bool const fits = fitsWide(used, count);
-        bool const readable = hasRoomInPage(bytes, 16);
+        bool const fits = fitsWide(used, count, bytes);
         // count 0 stays out: bytes need not point at readable memory then.
-        if (!(fits & (count != 0) & readable)) {
-            return false;
+        if (fits & (count != 0)) {
+            length_ += count;
+            storeWide(used, bytes, count);
+            return;
         }
-        length_ += count;
-        storeWide(block_ + used, bytes, count);
-        return true;
+        addShortSlow(bytes, count);
     }
-    /// Whether count bytes at used suit storeWide: up to 32, ending before the block's end, the
-    /// first 16-byte store inside the block. (Bitwise, so that one branch tests it all.)
-    static bool fitsWide(std::size_t used, std::size_t count) {
-        return (count <= 32) & (used <= 48) & (used + count < 64);
+    /// addWide's other feeds: one of up to 32 bytes that completes the block by fillWide, the
+    /// rest by addNarrow.
+    void addShortSlow(unsigned char const* bytes, std::size_t count);
+    /// Feeds 1 to 32 bytes that complete the block (used + count >= 64) by 16-byte loads and
+    /// stores, and returns true; returns false, having fed nothing, where the reads would leave
+    /// the feed's page.
+    bool fillWide(unsigned char const* bytes, std::size_t count, std::size_t used);
+
+    /// Where storeWide's 16-byte store for a feed at used begins: there, or at 48 near the end
+    /// of the block, rewriting the used - 48 block bytes below the feed with their own values.
+    static std::size_t wideStart(std::size_t used) {
+        return used < 48 ? used : 48;
     }
-    /// Whether width bytes from p lie in p's page. Pages are 4 KiB or larger and aligned to
-    /// their size, so a read that stays inside p's 4 KiB stays inside memory p is mapped in.
+    /// Whether count bytes at used suit storeWide: up to 32, ending before the block's end, and
+    /// the 16 bytes it reads from in - (used - wideStart(used)) inside one page. Pages are 4 KiB
+    /// or larger and aligned to their size, so a read inside one 4 KiB piece of the address
+    /// space stays inside memory that in is mapped in. (Bitwise, so that one branch tests it.)
+    static bool fitsWide(std::size_t used, std::size_t count, unsigned char const* in) {
+        // Wraps to a huge offset when the read would start in the page before.
+        std::size_t const offset =
+            (reinterpret_cast<std::uintptr_t>(in) & 4095u) - (used - wideStart(used));
+        return (count <= 32) & (used + count < 64) & (offset <= 4096u - 16);
+    }
+    /// Whether width bytes from p lie in p's page (see fitsWide).
     static bool hasRoomInPage(unsigned char const* p, std::size_t width) {
         return (reinterpret_cast<std::uintptr_t>(p) & 4095u) <= 4096u - width;
     }
     UT_MD5_READS_PAST_END static __m128i load16(unsigned char const* p) {
         return _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
     }
-    /// Copies count bytes (1 to 32) as bytes 0..15 and bytes max(count, 16) - 16 onwards: two
-    /// stores whatever the length, so random lengths mispredict nothing. Below 16 bytes both
-    /// read and write 16: the caller has checked that the read stays in the page, and the
-    /// bytes written past the feed are overwritten by later feeds or the padding before the
-    /// transform reads them.
-    UT_MD5_READS_PAST_END static void storeWide(unsigned char* out, unsigned char const* in,
-                                                std::size_t count) {
+    /// kKeep + 16 - kept is 0xFF over kept bytes and 0 over the rest of 16; kKeep + 16 is 16
+    /// zeros.
+    alignas(16) static constexpr unsigned char kKeep[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                            0xFF, 0xFF, 0xFF, 0xFF};
+    /// The 16 bytes at from with the first kept of them taken from block position at instead
+    /// (read from zeros when kept is 0, so that no feed waits for the stores of the one before).
+    UT_MD5_READS_PAST_END __m128i keeping(std::size_t at, unsigned char const* from,
+                                          std::size_t kept) const {
+        std::uintptr_t keptSource = kept != 0 ? reinterpret_cast<std::uintptr_t>(block_ + at)
+                                              : reinterpret_cast<std::uintptr_t>(kKeep + 16);
+#if defined(__GNUC__)
+        __asm__("" : "+r"(keptSource)); // a select, not a branch on the position
+#endif
+        __m128i const keep = load16(kKeep + 16 - kept);
+        __m128i const old = load16(reinterpret_cast<unsigned char const*>(keptSource));
+        return _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, load16(from)));
+    }
+    UT_MD5_READS_PAST_END void store16(std::size_t at, __m128i bytes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(block_ + at), bytes);
+    }
+    /// Copies count bytes (up to 32) to block position used as bytes 0..15 and bytes
+    /// max(count, 16) - 16 onwards: two stores whatever the length, so random lengths
+    /// mispredict nothing. Below 16 bytes both read and write 16: the caller has checked that
+    /// the read stays in the page, and the block bytes written past the feed are overwritten by
+    /// later feeds or the padding before the transform reads them. Past block position 48 the
+    /// stores begin at 48 and read as much before the feed, and the block's bytes from 48 to
+    /// used are put back (see keeping).
+    UT_MD5_READS_PAST_END void storeWide(std::size_t used, unsigned char const* in,
+                                         std::size_t count) {
+        std::size_t const at = wideStart(used);
+        std::size_t const kept = used - at;
         std::size_t const last = (count > 16 ? count : 16) - 16;
-        __m128i const head = load16(in);
-        __m128i const tail = load16(in + last);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + last), tail);
+        __m128i const head = keeping(at, in - kept, kept);
+        // The tail first: near the end it is the head's image without the kept bytes.
+        store16(at + last, load16(in - kept + last));
+        store16(at, head);
     }
 #endif
 

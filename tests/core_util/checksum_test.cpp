@@ -241,11 +241,12 @@ TEST(ChecksumRec, ShortItemsAtEveryBlockOffset) {
     }
 }
 
-// A text whose terminator is the last byte before an unreadable page, and a byte range ending
-// there, of every length (so at every alignment) at every block offset, feed exactly their bytes
-// and read nothing beyond: the text feed looks for the terminator by whole 16-byte loads. The
-// worst case is the empty range pointing at the unreadable page.
-TEST(ChecksumRec, ItemsEndingAtAPageEndReadNothingBeyond) {
+// A text whose terminator is the last byte before an unreadable page, a byte range ending there,
+// and both beginning at the first byte after one, of every length (so at every alignment) at
+// every block offset, feed exactly their bytes and read nothing outside the page: the text feed
+// looks for the terminator by whole 16-byte loads. The worst case is the empty range pointing
+// at the unreadable page.
+TEST(ChecksumRec, ItemsAtAPageEdgeReadNothingBeyond) {
     pxu::testing::GuardedPage const page;
     std::vector<unsigned char> all(64 + 130);
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -270,6 +271,16 @@ TEST(ChecksumRec, ItemsEndingAtAPageEndReadNothingBeyond) {
             text.addToChecksum(all.data(), offset);
             text.addToChecksum(reinterpret_cast<char const*>(end - length - 1));
             ASSERT_EQ(pxChecksumValue(text.getValueAndReset()), want);
+
+            unsigned char* const begin = page.begin();
+            std::memcpy(begin, all.data() + offset, length);
+            begin[length] = 0;
+            range.addToChecksum(all.data(), offset);
+            range.addToChecksum(begin, length);
+            ASSERT_EQ(pxChecksumValue(range.getValueAndReset()), want) << "range at the start";
+            text.addToChecksum(all.data(), offset);
+            text.addToChecksum(reinterpret_cast<char const*>(begin));
+            ASSERT_EQ(pxChecksumValue(text.getValueAndReset()), want) << "text at the start";
         }
     }
 }

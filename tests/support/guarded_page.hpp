@@ -1,5 +1,5 @@
-// Test support: a page of memory followed by a page that cannot be read, for feeds that end at
-// the last readable byte.
+// Test support: a page of memory between two pages that cannot be read, for feeds that begin at
+// the first readable byte or end at the last.
 #pragma once
 
 #include <sys/mman.h>
@@ -10,26 +10,26 @@
 
 namespace pxu::testing {
 
-/// One read-write page followed by a PROT_NONE page: a read past end() faults. The pages are
-/// unmapped on destruction; a failed mmap or mprotect aborts the test program.
+/// One read-write page between two PROT_NONE pages: a read before begin() or from end() on
+/// faults. The pages are unmapped on destruction; a failed mmap or mprotect aborts the test
+/// program.
 class GuardedPage {
 public:
     GuardedPage() : size_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
-        void* const pages =
-            mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* const pages = mmap(nullptr, 3 * size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (pages == MAP_FAILED) {
             std::abort();
         }
-        base_ = static_cast<unsigned char*>(pages);
-        if (mprotect(base_ + size_, size_, PROT_NONE) != 0) {
+        base_ = static_cast<unsigned char*>(pages) + size_;
+        if (mprotect(base_, size_, PROT_READ | PROT_WRITE) != 0) {
             std::abort();
         }
     }
-    ~GuardedPage() { munmap(base_, 2 * size_); }
+    ~GuardedPage() { munmap(base_ - size_, 3 * size_); }
     GuardedPage(GuardedPage const&) = delete;
     GuardedPage& operator=(GuardedPage const&) = delete;
 
-    /// The first byte of the readable page, and one past its last (the guard page's first byte).
+    /// The first byte of the readable page, and one past its last (the next guard page's first).
     unsigned char* begin() const { return base_; }
     unsigned char* end() const { return base_ + size_; }
 

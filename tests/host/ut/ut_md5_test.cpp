@@ -112,23 +112,31 @@ TEST(UtMd5, FeedOfEveryLengthAtEveryBlockOffset) {
     }
 }
 
-// A feed that ends at the last byte before an unreadable page, of every length and so at every
-// alignment, after every block offset: the copy reads past a feed's end only inside its page.
-// The worst case is a feed of 0 bytes pointing at the unreadable page itself.
-TEST(UtMd5, FeedEndingAtAPageEndReadsNothingBeyond) {
+// A feed that ends at the last byte before an unreadable page, or begins at the first byte after
+// one, of every length and so at every alignment, after every block offset: the copy reads
+// outside a feed only inside its page (after it, and before it near the block's end). The
+// worst case is a feed of 0 bytes pointing at the unreadable page itself.
+TEST(UtMd5, FeedAtAPageEdgeReadsNothingBeyond) {
     pxu::testing::GuardedPage const page;
     std::vector<unsigned char> const data = randomBytes(64 + 130, 12);
     unsigned char* const end = page.end();
     std::memcpy(end - 130, data.data() + 64, 130);
+    std::memcpy(page.begin(), data.data() + 64, 130);
     for (std::size_t offset = 0; offset < 64; ++offset) {
         for (std::size_t length = 0; length <= 130; ++length) {
             std::vector<unsigned char> all(data.begin(), data.begin() + offset);
             all.insert(all.end(), end - length, end);
+            std::vector<unsigned char> first(data.begin(), data.begin() + offset);
+            first.insert(first.end(), page.begin(), page.begin() + length);
             ut_md5ChecksumRec rec;
             rec.addn(data.data(), offset);
             rec.addn(end - length, length);
             ASSERT_TRUE(rec.getValueAndReset() == digest(all.data(), all.size()))
-                << "offset " << offset << ", length " << length;
+                << "at the end, offset " << offset << ", length " << length;
+            rec.addn(data.data(), offset);
+            rec.addn(page.begin(), length);
+            ASSERT_TRUE(rec.getValueAndReset() == digest(first.data(), first.size()))
+                << "at the start, offset " << offset << ", length " << length;
         }
     }
 }
