@@ -8,11 +8,12 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-/// 1 where short feeds are copied by 16-byte loads that may read past the caller's bytes (never
-/// past the page that holds them); 0 where they are copied byte-exactly.
+/// 1 where short feeds are copied by 16-byte loads that may read outside the caller's bytes
+/// (never outside the page that holds them); 0 where they are copied byte-exactly.
 #define UT_MD5_WIDE_COPY 1
-/// The reads past the end are deliberate and stay inside a page, but they reach memory outside
-/// the caller's object: the address and thread sanitizers must not instrument those functions.
+/// Those reads (after a feed, and up to 15 bytes before it near the block's end) are deliberate
+/// and stay inside a page, but they reach memory outside the caller's object: the address and
+/// thread sanitizers must not instrument the functions that make them.
 #define UT_MD5_READS_PAST_END __attribute__((no_sanitize("address", "thread")))
 #else
 #define UT_MD5_WIDE_COPY 0
