@@ -58,14 +58,13 @@ protected:
 #if UT_MD5_WIDE_COPY
         if (hasRoomInPage(bytes, 32)) {
             __m128i const zero = _mm_setzero_si128();
-            // Bit i is set where byte i is 0; bit 32 stands for a terminator further on.
-            std::uint64_t const zeros =
-                static_cast<std::uint64_t>(static_cast<unsigned>(
-                    _mm_movemask_epi8(_mm_cmpeq_epi8(load16(bytes), zero)) |
-                    (_mm_movemask_epi8(_mm_cmpeq_epi8(load16(bytes + 16), zero)) << 16))) |
-                (std::uint64_t(1) << 32);
-            auto const count = static_cast<std::size_t>(__builtin_ctzll(zeros));
-            if (count < 32) {
+            // Bit i is set where byte i is 0.
+            auto const zeros =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load16(bytes), zero))) |
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load16(bytes + 16), zero)))
+                    << 16;
+            if (zeros != 0) {
+                auto const count = static_cast<std::size_t>(__builtin_ctz(zeros));
                 std::size_t const used = static_cast<std::size_t>(length_ & 63u);
                 if (fitsWide(used, count, bytes)) {
                     length_ += count;
