@@ -111,7 +111,8 @@ private:
     /// Feeds 1 to 32 bytes that complete the block (used + count >= 64) by 16-byte loads and
     /// stores, and returns true; returns false, having fed nothing, where the reads would leave
     /// the feed's page.
-    bool fillWide(unsigned char const* bytes, std::size_t count, std::size_t used);
+    UT_MD5_READS_PAST_END bool fillWide(unsigned char const* bytes, std::size_t count,
+                                        std::size_t used);
 
     /// Where storeWide's 16-byte store for a feed at used begins: there, or at 48 near the end
     /// of the block, rewriting the used - 48 block bytes below the feed with their own values.
