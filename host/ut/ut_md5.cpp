@@ -44,8 +44,16 @@ inline std::uint32_t rotl(std::uint32_t x, int s) {
     a += (~(d) | (b)) ^ (c);                                                                       \
     a = rotl(a, s) + (b)
 
+// One copy of the transform for every caller: g++'s copy specialised for a single block made the
+// feeds that complete a block measurably slower.
+#if defined(__GNUC__) && !defined(__clang__)
+#define UT_MD5_ONE_COPY __attribute__((noipa))
+#else
+#define UT_MD5_ONE_COPY
+#endif
+
 // Transforms count whole 64-byte blocks read straight from p.
-void md5Blocks(std::uint32_t* state, unsigned char const* p, std::size_t count) {
+UT_MD5_ONE_COPY void md5Blocks(std::uint32_t* state, unsigned char const* p, std::size_t count) {
     std::uint32_t a = state[0];
     std::uint32_t b = state[1];
     std::uint32_t c = state[2];
@@ -155,6 +163,7 @@ void md5Blocks(std::uint32_t* state, unsigned char const* p, std::size_t count) 
 #undef UT_MD5_G
 #undef UT_MD5_H
 #undef UT_MD5_I
+#undef UT_MD5_ONE_COPY
 
 } // namespace
 
@@ -186,6 +195,37 @@ void ut_md5ChecksumRec::addSlow(unsigned char const* bytes, std::size_t count, s
     }
     copyShort(block_, bytes, count);
 }
+
+#if UT_MD5_WIDE_COPY
+void ut_md5ChecksumRec::addShortSlow(unsigned char const* bytes, std::size_t count) {
+    std::size_t const used = static_cast<std::size_t>(length_ & 63u);
+    if (count - 1 < 32 && used + count >= 64 && fillWide(bytes, count, used)) {
+        return;
+    }
+    addNarrow(bytes, count);
+}
+
+// The bytes up to the block's end by a store at used and one that ends with the block (below 16
+// bytes both are the store at 48 that keeps the block's bytes below used), then the transform,
+// then the rest by storeWide at the start of the next block.
+UT_MD5_READS_PAST_END bool ut_md5ChecksumRec::fillWide(unsigned char const* bytes,
+                                                       std::size_t count, std::size_t used) {
+    std::size_t const fill = 64 - used;
+    std::size_t const kept = fill < 16 ? 16 - fill : 0;
+    // Every read lies in the 64 bytes from bytes - kept (wraps when that is in the page before).
+    if ((reinterpret_cast<std::uintptr_t>(bytes) & 4095u) - kept > 4096u - 64) {
+        return false;
+    }
+    length_ += count;
+    __m128i const head = keeping(used - kept, bytes - kept, kept);
+    store16(48, load16(bytes + fill - 16));
+    store16(used - kept, head);
+    md5Blocks(state_, block_, 1);
+    // count == fill leaves nothing: the stores then write bytes that later feeds overwrite.
+    storeWide(0, bytes + fill, count - fill);
+    return true;
+}
+#endif
 
 ut_md5ChecksumValue ut_md5ChecksumRec::getValueAndReset() {
     // Padding: one 0x80 byte, zeros up to 56 mod 64, then the length in bits, low byte first.

@@ -129,7 +129,7 @@ public:
     /// too, for programs built when they were out of line.)
     PXU_EXPORT void addToChecksum(char const* text) {
         if (text != nullptr) {
-            addn(reinterpret_cast<unsigned char const*>(text), std::strlen(text));
+            addText(text);
         }
     }
     /// count bytes as they are; count 0 (or null bytes) feeds nothing.

@@ -1,6 +1,7 @@
 // Checksum accumulator: the bytes each item feeds, the word layout, and the accumulator's life.
 #include "px_utility/core_util/checksum.hpp"
 
+#include "support/guarded_page.hpp"
 #include "vectors/md5_vectors.hpp"
 
 #include <gtest/gtest.h>
@@ -205,17 +206,18 @@ TEST(ChecksumRec, WideTextMatchesItsUnitBytes) {
     }
 }
 
-// A text or byte range of every length up to 100, fed at every offset in the digest's 64-byte
+// A text or byte range of every length up to 130, fed at every offset in the digest's 64-byte
 // block, feeds exactly its bytes: short feeds are copied inline without a branch on their
-// length. Each item sits in a heap block of its exact size, so a copy that read outside it
-// would be reported by the address sanitizer.
+// length. Each item sits in a heap block of its exact size; the short copies read whole 16-byte
+// pieces past it on purpose (see the page end test below), and the narrow copy of the other
+// targets would be reported by the address sanitizer if it read outside.
 TEST(ChecksumRec, ShortItemsAtEveryBlockOffset) {
-    std::vector<unsigned char> all(64 + 100 + 3);
+    std::vector<unsigned char> all(64 + 130 + 3);
     for (std::size_t i = 0; i < all.size(); ++i) {
         all[i] = static_cast<unsigned char>(1 + (i * 37) % 255); // no zero: texts end at their end
     }
     for (std::size_t offset = 0; offset < 64; ++offset) {
-        for (std::size_t length = 0; length <= 100; ++length) {
+        for (std::size_t length = 0; length <= 130; ++length) {
             SCOPED_TRACE("offset " + std::to_string(offset) + ", length " + std::to_string(length));
             std::vector<unsigned char> const expected(all.begin(),
                                                       all.begin() + offset + length + 3);
@@ -235,6 +237,50 @@ TEST(ChecksumRec, ShortItemsAtEveryBlockOffset) {
                 rec.addToChecksum(all.data() + offset + length, 3);
                 ASSERT_EQ(pxChecksumValue(rec.getValueAndReset()), digestOf(expected)) << asText;
             }
+        }
+    }
+}
+
+// A text whose terminator is the last byte before an unreadable page, a byte range ending there,
+// and both beginning at the first byte after one, of every length (so at every alignment) at
+// every block offset, feed exactly their bytes and read nothing outside the page: the text feed
+// looks for the terminator by whole 16-byte loads. The worst case is the empty range pointing
+// at the unreadable page.
+TEST(ChecksumRec, ItemsAtAPageEdgeReadNothingBeyond) {
+    pxu::testing::GuardedPage const page;
+    std::vector<unsigned char> all(64 + 130);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i] = static_cast<unsigned char>(1 + (i * 41) % 255);
+    }
+    unsigned char* const end = page.end();
+    for (std::size_t offset = 0; offset < 64; ++offset) {
+        for (std::size_t length = 0; length <= 130; ++length) {
+            SCOPED_TRACE("offset " + std::to_string(offset) + ", length " + std::to_string(length));
+            std::vector<unsigned char> const expected(all.begin(), all.begin() + offset + length);
+            pxChecksumValue const want = digestOf(expected);
+
+            std::memcpy(end - length, all.data() + offset, length);
+            pxChecksumRec range;
+            range.addToChecksum(all.data(), offset);
+            range.addToChecksum(end - length, length);
+            ASSERT_EQ(pxChecksumValue(range.getValueAndReset()), want);
+
+            std::memcpy(end - length - 1, all.data() + offset, length);
+            end[-1] = 0;
+            pxChecksumRec text;
+            text.addToChecksum(all.data(), offset);
+            text.addToChecksum(reinterpret_cast<char const*>(end - length - 1));
+            ASSERT_EQ(pxChecksumValue(text.getValueAndReset()), want);
+
+            unsigned char* const begin = page.begin();
+            std::memcpy(begin, all.data() + offset, length);
+            begin[length] = 0;
+            range.addToChecksum(all.data(), offset);
+            range.addToChecksum(begin, length);
+            ASSERT_EQ(pxChecksumValue(range.getValueAndReset()), want) << "range at the start";
+            text.addToChecksum(all.data(), offset);
+            text.addToChecksum(reinterpret_cast<char const*>(begin));
+            ASSERT_EQ(pxChecksumValue(text.getValueAndReset()), want) << "text at the start";
         }
     }
 }

@@ -1,5 +1,6 @@
-// Host MD5: the RFC 1321 test suite, padding boundaries, feeds split anywhere, restarts and
-// the word layout of the value.
+// Host MD5: the RFC 1321 test suite, padding boundaries, feeds split anywhere, short feeds at
+// every block offset and at a page's end, restarts and the word layout of the value.
+#include "support/guarded_page.hpp"
 #include "ut/ut_md5.hpp"
 #include "vectors/md5_vectors.hpp"
 
@@ -90,6 +91,52 @@ TEST(UtMd5, TwoFeedsSplitAnywhereEqualOneFeed) {
             rec.addn(data.data() + split, length - split);
             ASSERT_TRUE(rec.getValueAndReset() == whole)
                 << "length " << length << " split at " << split;
+        }
+    }
+}
+
+// A feed of every length up to 130 after every block offset, followed by 3 more bytes, gives the
+// digest of all the bytes as one feed: short feeds are copied by whole 16-byte loads and stores,
+// a feed that completes the block on the stack.
+TEST(UtMd5, FeedOfEveryLengthAtEveryBlockOffset) {
+    std::vector<unsigned char> const data = randomBytes(64 + 130 + 3, 11);
+    for (std::size_t offset = 0; offset < 64; ++offset) {
+        for (std::size_t length = 0; length <= 130; ++length) {
+            ut_md5ChecksumRec rec;
+            rec.addn(data.data(), offset);
+            rec.addn(data.data() + offset, length);
+            rec.addn(data.data() + offset + length, 3);
+            ASSERT_TRUE(rec.getValueAndReset() == digest(data.data(), offset + length + 3))
+                << "offset " << offset << ", length " << length;
+        }
+    }
+}
+
+// A feed that ends at the last byte before an unreadable page, or begins at the first byte after
+// one, of every length and so at every alignment, after every block offset: the copy reads
+// outside a feed only inside its page (after it, and before it near the block's end). The
+// worst case is a feed of 0 bytes pointing at the unreadable page itself.
+TEST(UtMd5, FeedAtAPageEdgeReadsNothingBeyond) {
+    pxu::testing::GuardedPage const page;
+    std::vector<unsigned char> const data = randomBytes(64 + 130, 12);
+    unsigned char* const end = page.end();
+    std::memcpy(end - 130, data.data() + 64, 130);
+    std::memcpy(page.begin(), data.data() + 64, 130);
+    for (std::size_t offset = 0; offset < 64; ++offset) {
+        for (std::size_t length = 0; length <= 130; ++length) {
+            std::vector<unsigned char> all(data.begin(), data.begin() + offset);
+            all.insert(all.end(), end - length, end);
+            std::vector<unsigned char> first(data.begin(), data.begin() + offset);
+            first.insert(first.end(), page.begin(), page.begin() + length);
+            ut_md5ChecksumRec rec;
+            rec.addn(data.data(), offset);
+            rec.addn(end - length, length);
+            ASSERT_TRUE(rec.getValueAndReset() == digest(all.data(), all.size()))
+                << "at the end, offset " << offset << ", length " << length;
+            rec.addn(data.data(), offset);
+            rec.addn(page.begin(), length);
+            ASSERT_TRUE(rec.getValueAndReset() == digest(first.data(), first.size()))
+                << "at the start, offset " << offset << ", length " << length;
         }
     }
 }
