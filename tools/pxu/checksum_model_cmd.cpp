@@ -200,12 +200,7 @@ void writeDetails(JsonText& j, vxArray const* details, bool fullArrays) {
     int const fields = details->get_number_of_struct_fields();
     j.beginObject();
     j.classAndSize(details);
-    j.key("fields");
-    j.beginArray();
-    for (int f = 0; f < fields; ++f) {
-        j.string(vxGetFieldNameByNumber(details, f));
-    }
-    j.endArray();
+    j.fieldNames(details);
     j.key("elements");
     j.beginArray();
     for (std::size_t k = 0; k < n; ++k) {

@@ -214,12 +214,7 @@ void writeHead(JsonText& j, vxArray const* a, std::vector<Step>& steps) {
         return;
     } else if (hasFields(a)) {
         int const fields = a->get_number_of_struct_fields();
-        j.key("fields");
-        j.beginArray();
-        for (int f = 0; f < fields; ++f) {
-            j.string(vxGetFieldNameByNumber(a, f));
-        }
-        j.endArray();
+        j.fieldNames(a);
         j.key("elements");
         j.beginArray();
         steps.push_back({Step::kEndContainer});
@@ -247,6 +242,16 @@ void JsonText::classAndSize(vxArray const* a) {
     beginArray();
     for (std::size_t extent : dimensionsOf(a)) {
         number(static_cast<std::uint64_t>(extent));
+    }
+    endArray();
+}
+
+void JsonText::fieldNames(vxArray const* a) {
+    int const fields = a->get_number_of_struct_fields();
+    key("fields");
+    beginArray();
+    for (int f = 0; f < fields; ++f) {
+        string(vxGetFieldNameByNumber(a, f));
     }
     endArray();
 }

@@ -44,6 +44,9 @@ public:
     // The "class" and "size" members that open that form (a not null), into the open object: for
     // a form that writes less than the elements.
     void classAndSize(vxArray const* a);
+    // The "fields" member of a structure or object (a not null): its field names in order, into
+    // the open object.
+    void fieldNames(vxArray const* a);
 
 private:
     void startValue();
