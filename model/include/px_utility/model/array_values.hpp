@@ -41,7 +41,7 @@ public:
 private:
     struct Entry {
         Value value;
-        std::size_t bound; // the least element bound it was made under
+        std::size_t bound; ///< the least element bound it was made under
     };
     std::unordered_map<std::string, Entry> entries_;
     std::size_t bytes_ = 0;

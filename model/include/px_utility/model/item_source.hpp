@@ -56,7 +56,7 @@ private:
     pxChecksumValue checksum_;
     bool unique_ = false;
     std::vector<ItemKey> keys_;
-    std::vector<ItemView> views_; // one per key
+    std::vector<ItemView> views_; ///< one per key
 };
 
 /// Whether text (JSON) is a saved record rather than a model file: the first member of its root
