@@ -413,6 +413,9 @@ public:
     std::wstring getSystemName() const { return systemName_.str(); }
     std::vector<int> const& getReuseBlockerIds() const noexcept;
     pxChecksumItemList const& getDetailItems() const noexcept;
+    /// Hands the saved details over to the caller (oldest first), who then owns and frees them;
+    /// the value keeps none (getDetailItems reads empty, getDetails makes no elements).
+    pxChecksumItemList takeDetailItems() noexcept;
 
     /// False when either value is unique; otherwise whether the 16 value bytes are equal.
     bool isEqualTo(pxChecksumInfoValue const* other) const noexcept;

@@ -46,6 +46,14 @@ pxChecksumItemList const& pxChecksumInfoValue::getDetailItems() const noexcept {
     return collected_ ? collected_->details : none;
 }
 
+pxChecksumItemList pxChecksumInfoValue::takeDetailItems() noexcept {
+    pxChecksumItemList items;
+    if (collected_) {
+        items.swap(collected_->details);
+    }
+    return items;
+}
+
 void pxChecksumInfoValue::handOffReuseBlockers(std::vector<int>& ids) {
     if (!collected_) {
         if (ids.empty()) {

@@ -234,6 +234,32 @@ TEST(ChecksumInfoValue, CopyHasNoDetailsAndTheSourceKeepsThem) {
     EXPECT_EQ(copy->getSystemName(), L"sys");
 }
 
+// Taking the details hands over the saved items themselves, oldest first; the value keeps its
+// checksum and blockers, and one without details (or taken twice) gives an empty list.
+TEST(ChecksumInfoValue, TakenDetailsLeaveTheValueWithout) {
+    SmallModel m;
+    pxChecksumInfoRec rec(&m.context);
+    rec.setSaveDetails(true);
+    rec.addItem(m.gain, 1.0, kWidth);
+    rec.addReuseBlocker(m.gain, PX_RB_PARAM_NOT_POOLED, pxsvString(L"k"));
+    pxChecksumInfoValue v(rec);
+    checksumItem const* const first = v.getDetailItems().front().get();
+    std::vector<int> const ids = v.getReuseBlockerIds();
+    pxChecksumValue const value = v.getValue();
+    pxChecksumItemList const taken = v.takeDetailItems();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken.front().get(), first);
+    EXPECT_DOUBLE_EQ(taken.front()->doubleValue(), 1.0);
+    EXPECT_TRUE(v.getDetailItems().empty());
+    EXPECT_TRUE(v.takeDetailItems().empty());
+    EXPECT_EQ(vxGetM(unique_vxarray_ptr(v.getDetails()).get()), 0u);
+    EXPECT_EQ(v.getValue(), value);
+    EXPECT_EQ(v.getReuseBlockerIds(), ids);
+    pxChecksumInfoRec bare(&m.context);
+    pxChecksumInfoValue none(bare);
+    EXPECT_TRUE(none.takeDetailItems().empty());
+}
+
 TEST(ChecksumInfoValue, PrintLines) {
     SmallModel m;
     pxChecksumInfoRec rec(&m.context);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -38,7 +39,8 @@ private:
 
 // Output and diagnostics of one in-process run.
 struct Capture {
-    FixedBuffer out{1 << 16};
+    explicit Capture(std::size_t outBytes = 1 << 16) : out(outBytes) {}
+    FixedBuffer out;
     FixedBuffer err{1 << 16};
 };
 
@@ -135,6 +137,46 @@ TEST(PxuMemory, OutputIsWholeOrNothingWhereverMemoryRunsOut) {
         });
         EXPECT_GT(failures, 0u);
     }
+}
+
+// The host blocks alive at each large C++ request of a run (the pieces its output is kept in):
+// the most, and those at the last one.
+std::atomic<std::size_t> gMostLive{0};
+std::atomic<std::size_t> gLastLive{0};
+bool sampleLiveBlocks(std::size_t size) noexcept {
+    if (size > 1024) {
+        std::size_t const live = ut::fault::liveAllocations();
+        gLastLive.store(live);
+        if (live > gMostLive.load()) {
+            gMostLive.store(live);
+        }
+    }
+    return false;
+}
+
+// The details table frees each saved item once its row is made, so the table's text grows into
+// their memory rather than beside it: by the table's last piece most of the host blocks the
+// build held (a description copy per item) are gone, and the output is unchanged.
+TEST(PxuMemory, DetailsTableFreesTheSavedItemsItShows) {
+    std::string items;
+    for (int i = 0; i < 400; ++i) {
+        items += std::string(i == 0 ? "" : ",") + R"({"description": 2, "args": ["K)" +
+                 std::to_string(i) + R"("], "object": "g", "double": 2.5})";
+    }
+    TempFile const a(R"({"system": "s", "blocks": [{"id": "g"}], "items": [)" + items + "]}");
+    Words const args = {"checksum", "--model", a.path, "--details"};
+    PxuResult const expected = runPxu(args);
+    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    gMostLive = 0;
+    gLastLive = 0;
+    setCxxRequestFilter(sampleLiveBlocks);
+    Capture c(std::size_t{1} << 20);
+    int const code = runInProcess(args, c);
+    setCxxRequestFilter(nullptr);
+    EXPECT_EQ(code, 0) << c.err.text();
+    EXPECT_EQ(c.out.text(), expected.out);
+    EXPECT_GT(gMostLive.load(), 350u);
+    EXPECT_LT(gLastLive.load() + 300, gMostLive.load());
 }
 
 // A std::bad_alloc that meets a noexcept function (CLI11's subcommand lookup copies every free

@@ -73,34 +73,42 @@ void appendHead(PieceText& out, pxChecksumInfoValue const& v) {
 // Calls row(number, identifier, item) for each saved item of v, and under an item that holds a
 // nested checksum for each of that checksum's items (its details kept in nested, in the order of
 // v's nested items): numbers are paths ("8.1"), identifiers paths of descriptions
-// ("ContentsChecksum > CompiledWidth") indented two spaces per level.
+// ("ContentsChecksum > CompiledWidth") indented two spaces per level. With release each item is
+// freed once its row (and those under it) are made, so that the table text grows into the memory
+// the saved items gave back; the values then keep no details.
 template <class Row>
-void eachDetailRow(pxChecksumInfoValue const& v,
-                   std::vector<pxu_model::NestedDetails> const& nested,
+void eachDetailRow(pxChecksumInfoValue& v, std::vector<pxu_model::NestedDetails>& nested,
                    std::string const& numberPrefix, std::string const& pathPrefix,
-                   std::size_t depth, Row&& row) {
+                   std::size_t depth, bool release, Row&& row) {
+    pxChecksumItemList taken;
+    if (release) {
+        taken = v.takeDetailItems();
+    }
+    pxChecksumItemList const& items = release ? taken : v.getDetailItems();
     std::size_t n = 0;
     std::size_t k = 0;
-    for (auto const& item : v.getDetailItems()) {
+    for (auto item = items.begin(); item != items.end();) {
         std::string const number = numberPrefix + std::to_string(++n);
-        std::string const path = pathPrefix + item->description();
-        row(number, std::string(2 * depth, ' ') + path, *item);
-        if (item->valueKind() == checksumItem::kInfoValue && k < nested.size()) {
-            pxu_model::NestedDetails const& inner = nested[k++];
-            eachDetailRow(*inner.value, inner.nested, number + ".", path + " > ", depth + 1, row);
+        std::string const path = pathPrefix + (*item)->description();
+        row(number, std::string(2 * depth, ' ') + path, **item);
+        if ((*item)->valueKind() == checksumItem::kInfoValue && k < nested.size()) {
+            pxu_model::NestedDetails& inner = nested[k++];
+            eachDetailRow(*inner.value, inner.nested, number + ".", path + " > ", depth + 1,
+                          release, row);
         }
+        item = release ? taken.erase(item) : std::next(item);
     }
 }
 
 // The details table, its columns as wide as their widest cell, nested items under their parent.
 // The cells are made twice (once for the widths, once for the rows) rather than kept: a model
-// may have millions of items.
-void appendTable(PieceText& out, Built const& b) {
-    pxChecksumInfoValue const& v = *b.checksum.value;
+// may have millions of items. The rows free the saved items they show (b keeps no details).
+void appendTable(PieceText& out, Built& b) {
+    pxChecksumInfoValue& v = *b.checksum.value;
     std::size_t width[3] = {1, 6, 10}; // "#", "Handle", "Identifier"
     std::size_t const n = v.getDetailItems().size();
     eachDetailRow(
-        v, b.checksum.nested, "", "", 0,
+        v, b.checksum.nested, "", "", 0, false,
         [&](std::string const& number, std::string const& identifier, checksumItem const& item) {
             width[0] = std::max(width[0], number.size());
             width[1] = std::max(width[1], handleOf(*b.context, item).size());
@@ -117,7 +125,7 @@ void appendTable(PieceText& out, Built const& b) {
     out.append("details (" + std::to_string(n) + " item" + (n == 1 ? "" : "s") + "):\n");
     addRow("#", "Handle", "Identifier", "Value");
     eachDetailRow(
-        v, b.checksum.nested, "", "", 0,
+        v, b.checksum.nested, "", "", 0, true,
         [&](std::string const& number, std::string const& identifier, checksumItem const& item) {
             addRow(number, handleOf(*b.context, item), identifier, valueText(item));
         });

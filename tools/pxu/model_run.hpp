@@ -17,13 +17,15 @@
 
 namespace pxu_tool {
 
-// Text kept in pieces of about 1 MiB: millions of lines grow it without the doubling (and the
-// copies) of one string. Appending throws std::bad_alloc when memory runs out; writing it out
-// allocates nothing.
+// Text kept in pieces of about 2 KiB: millions of lines grow it without the doubling (and the
+// copies) of one string, and pieces that small fit the holes that freed items leave in the heap
+// (the details table grows into the memory of the saved items it frees; 64 KiB or 1 MiB pieces
+// found no hole and grew the heap). Appending throws std::bad_alloc when memory runs out; writing
+// it out allocates nothing.
 class PieceText {
 public:
     void append(std::string_view t) {
-        constexpr std::size_t kPiece = std::size_t{1} << 20;
+        constexpr std::size_t kPiece = std::size_t{1} << 11;
         if (pieces_.empty() || pieces_.back().size() + t.size() > pieces_.back().capacity()) {
             pieces_.emplace_back().reserve(std::max(kPiece, t.size()));
         }
