@@ -13,6 +13,8 @@
 
 #include "px_utility/model/hex_bytes.hpp"
 
+#include "px_utility/core_util/checksum.hpp"
+
 #include "vx/vx.hpp"
 
 #include <simdjson.h>
@@ -412,14 +414,11 @@ private:
         }
         if (shaped) {
             v.arrayShape = arrayClass + " " + arraySize;
+            // Its expression is not kept: the variables it left for later items are not known.
+            variablesUnknown_ = true;
         }
         if (hasArray) {
-            try {
-                vxArray* const raw = arrays_.evaluate(v.array).release();
-                v.arrayValue = std::shared_ptr<vxArray const>(raw, vxDestroyArray);
-            } catch (ItemFailure const& e) {
-                failAt(arrayAt, e.what());
-            }
+            v.arrayValue = keptValue(v, arrayAt);
         }
         if (key != nullptr) {
             key->digest = v.digest;
@@ -428,12 +427,37 @@ private:
         return v;
     }
 
+    // The value of v's kept expression (at arrayAt) made again, or null with v.arrayShape saying
+    // so where the record does not fix it: the value's digest is not the item's (the expression
+    // reads variables that an item kept as class and size alone set), or it does not evaluate
+    // after such an item. One that does not evaluate before any is refused.
+    std::shared_ptr<vxArray const> keptValue(ItemView& v, std::size_t arrayAt) {
+        matrix::unique_vxarray_ptr made;
+        try {
+            made = arrays_.evaluate(v.array);
+        } catch (ItemFailure const& e) {
+            if (!variablesUnknown_) {
+                failAt(arrayAt, e.what());
+            }
+        }
+        if (made) {
+            pxChecksumRec alone;
+            alone.addToChecksum(made.get());
+            if (pxChecksumValue(alone.getValueAndReset()) == v.digest) {
+                return std::shared_ptr<vxArray const>(made.release(), vxDestroyArray);
+            }
+        }
+        v.arrayShape = "its expression";
+        return nullptr;
+    }
+
     std::string_view text_;
     std::string const& name_;
     JsonCursor c_;
     std::size_t depth_ = 0; // containers open around the cursor
     sj::parser parser_;
     ArrayEvaluator arrays_;
+    bool variablesUnknown_ = false; // an array item before kept no expression
 };
 
 bool isSavedRecord(std::string_view text) {

@@ -4,6 +4,11 @@
 #include "px_utility/model/item_source.hpp"
 #include "px_utility/model/model_diff.hpp"
 
+#include "px_utility/core_util/checksum.hpp"
+
+#include "vx/vx.hpp"
+#include "vx/vx_matrix.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,11 +31,24 @@ std::string record(std::string const& items, bool unique = false) {
 
 // One item with the given key (none: a nested item), head and value members after the common
 // ones.
-std::string item(std::string const& key, std::string const& rest) {
-    return "{" + (key.empty() ? "" : "\"key\": \"" + key + "\", ") +
-           R"("digest": "[0x00000000, 0x40040000, 0x00000000, 0xFF080000]", "bytes": 2,
+std::string item(std::string const& key, std::string const& rest,
+                 std::string const& digest = "[0x00000000, 0x40040000, 0x00000000, 0xFF080000]") {
+    return "{" + (key.empty() ? "" : "\"key\": \"" + key + "\", ") + R"("digest": ")" + digest +
+           R"(", "bytes": 2,
   "head": "0102", "description": "EvaluatedValueForParam:K", "object": "block g", "value": "v")" +
            rest + "}";
+}
+
+// The digest text of the row [1 2 3] fed alone, as a build gives its item.
+std::string rowDigest() {
+    matrix::unique_vxarray_ptr const row(vxCreateDoubleMatrix(1, 3, vxReal));
+    double* const p = vxGetPr(row.get());
+    p[0] = 1;
+    p[1] = 2;
+    p[2] = 3;
+    pxChecksumRec alone;
+    alone.addToChecksum(row.get());
+    return pxChecksumValue(alone.getValueAndReset()).toString();
 }
 
 // What reading the text throws, or "" when it reads.
@@ -70,10 +88,11 @@ TEST(SavedRecord, TheFirstMemberOfOneFormDecides) {
 // with heads; a kept array expression is made again, an array kept by class and size is a shape
 // without value, a nested checksum holds its items.
 TEST(SavedRecord, ReadsWhatTheDiffCompares) {
-    std::string const text = record(
-        item("00000000000000ff", "") + ", " + item("0000000000000100", R"(, "array": "[1 2 3]")") +
-        ", " + item("0000000000000101", R"(, "class": "double", "size": "1x5000")") + ", " +
-        item("0000000000000102", R"(, "items": [)" + item("", "") + "]"));
+    std::string const text =
+        record(item("00000000000000ff", "") + ", " +
+               item("0000000000000100", R"(, "array": "[1 2 3]")", rowDigest()) + ", " +
+               item("0000000000000101", R"(, "class": "double", "size": "1x5000")") + ", " +
+               item("0000000000000102", R"(, "items": [)" + item("", "") + "]"));
     pxu_model::SavedRecord const r = pxu_model::readSavedRecord(text, "r.json", {});
     EXPECT_EQ(r.checksum(), pxChecksumValue(1, 2, 3, 10));
     EXPECT_FALSE(r.isUnique());
@@ -93,6 +112,21 @@ TEST(SavedRecord, ReadsWhatTheDiffCompares) {
     EXPECT_EQ(v[0].nested[0].description, "EvaluatedValueForParam:K");
     // Equal records part nowhere; the walk reads the heads the record keeps.
     EXPECT_FALSE(pxu_model::firstParting(r, r).parts);
+}
+
+// A kept expression whose value made again is not the item's gives no value: the record does not
+// fix it (the expression read a variable that no kept expression set).
+TEST(SavedRecord, ValueOfAnotherDigestIsNotKept) {
+    for (std::string const& digest :
+         {rowDigest(), std::string("[0x00000000, 0x40040000, 0x00000000, 0xFF080000]")}) {
+        SCOPED_TRACE(digest);
+        pxu_model::SavedRecord const r = pxu_model::readSavedRecord(
+            record(item("0000000000000100", R"(, "array": "[1 2 3]")", digest)), "r.json", {});
+        pxu_model::ItemView const v = r.views({0}).at(0);
+        bool const same = digest == rowDigest();
+        EXPECT_EQ(v.arrayValue != nullptr, same);
+        EXPECT_EQ(v.arrayShape, same ? "" : "its expression");
+    }
 }
 
 // "line:column" (from 1) of a byte offset of text.

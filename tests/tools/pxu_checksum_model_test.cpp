@@ -368,6 +368,37 @@ TEST(PxuChecksumModel, SavedRecordKeepsLargeArraysByClassAndSize) {
     EXPECT_EQ(recordJson, expected);
 }
 
+// An expression a record keeps may read a variable that an item kept by class and size alone
+// set: made again without it, its value is not the item's (or there is none), so the diff shows
+// no elements of it rather than wrong ones, and the record is read, not refused.
+TEST(PxuChecksumModel, SavedRecordValueAfterAnItemKeptByShape) {
+    std::string const spaces(5000, ' ');
+    auto withLast = [&spaces](std::string const& first, std::string const& last) {
+        return model(first + R"({"description": 69, "object": "g", "array": "x = 2;)" + spaces +
+                     R"(x"}, {"description": 69, "object": "g", "array": ")" + last + "\"}");
+    };
+    std::string const setsOne = R"({"description": 69, "object": "g", "array": "x = 1; x"}, )";
+    TempFile const a(withLast(setsOne, "x + 0"));
+    TempFile const b(withLast(setsOne, "x + 1"));
+    TempFile const ra(savedRecord(a.path));
+    TempFile const rb(savedRecord(b.path));
+    PxuResult const r = runPxu({"checksum", "--diff", ra.path, rb.path});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out.find("the array:"), std::string::npos) << r.out;
+    for (std::string const& path : {ra.path, rb.path}) {
+        EXPECT_NE(r.out.find("  the elements: not in the record " + path +
+                             " (it keeps its expression alone)\n"),
+                  std::string::npos)
+            << r.out;
+    }
+
+    TempFile const alone(withLast("", "x"));
+    TempFile const record(savedRecord(alone.path));
+    PxuResult const same = runPxu({"checksum", "--diff", record.path, alone.path});
+    EXPECT_EQ(same.exitCode, 0) << same.err;
+    EXPECT_NE(same.out.find("checksums are equal: 0 changed"), std::string::npos) << same.out;
+}
+
 // A record is read strictly: a member it does not know, one given twice, a value of the wrong
 // type, a truncated document are refused with the file, line and column, exit code 2 and nothing
 // on stdout; so is a record past the input limit.
