@@ -19,6 +19,12 @@
 
 using pxu_fuzz::check;
 
+namespace {
+// An expression may ask for any size; with printing on, the default bound's largest arrays make
+// debug text beyond the fuzzer's memory limit.
+constexpr std::size_t kMaxElements = std::size_t{1} << 16;
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     static ut::OutputSink const previous = ut::setOutputSink([](std::string_view) {});
     (void)previous;
@@ -26,9 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     try {
         pxu_model::ArrayValues arrays;
         pxu_model::BuildOptions keep;
+        keep.maxElements = kMaxElements;
         keep.keepArrays = &arrays;
         pxu_model::ModelChecksum const plain = pxu_model::checksumModel(text, "fuzz.json", keep);
         pxu_model::BuildOptions options;
+        options.maxElements = kMaxElements;
         options.print = true;
         options.save = true;
         options.views = true;
@@ -47,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         }
         // Built again with the array values the plain build kept: the same checksum and keys.
         pxu_model::BuildOptions reuse;
+        reuse.maxElements = kMaxElements;
         reuse.keys = true;
         reuse.reuseArrays = &arrays;
         pxu_model::ModelChecksum const reused = pxu_model::checksumModel(text, "fuzz.json", reuse);
