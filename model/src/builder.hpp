@@ -37,7 +37,7 @@ public:
     std::vector<NestedDetails> takeNested() { return std::move(topNested_); }
     /// The items are read again alone (itemViews): a top-level array that does not evaluate
     /// then gives a view without value (ItemView::valueUnknown) and feeds nothing, rather than
-    /// failing, since it may read what the items left out set.
+    /// failing, since it may read what the items left out set (exhausted memory still fails).
     void readAlone() noexcept { alone_ = true; }
 
 private:

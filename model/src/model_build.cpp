@@ -395,8 +395,8 @@ void Builder::add(ItemSpec& s) {
         std::shared_ptr<vxArray const> value;
         try {
             value = arrays_.value(s.text, options_.keepArrays, options_.reuseArrays);
-        } catch (ItemFailure const&) {
-            if (!alone_ || !top() || views_ == nullptr) {
+        } catch (ItemFailure const& f) {
+            if (f.memory || !alone_ || !top() || views_ == nullptr) {
                 throw;
             }
             addView(s, nullptr, 0, {});

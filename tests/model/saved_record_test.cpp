@@ -6,6 +6,10 @@
 
 #include "px_utility/core_util/checksum.hpp"
 
+#include "support/fault_injection.hpp"
+
+#include "fl/except.hpp"
+#include "ut/ut_fault.hpp"
 #include "vx/vx.hpp"
 #include "vx/vx_matrix.hpp"
 
@@ -127,6 +131,31 @@ TEST(SavedRecord, ValueOfAnotherDigestIsNotKept) {
         EXPECT_EQ(v.arrayValue != nullptr, same);
         EXPECT_EQ(v.arrayShape, same ? "" : "its expression");
     }
+}
+
+// Exhausted memory while a kept expression is made again after an item kept by class and size
+// is a failure, never an unknown value: the record is read with the value, or not at all.
+TEST(SavedRecord, ExhaustedMemoryAfterAnItemKeptByShapeIsNoUnknownValue) {
+    std::string const text =
+        record(item("0000000000000101", R"(, "class": "double", "size": "1x5000")") + ", " +
+               item("0000000000000100", R"(, "array": "[1 2 3]")", rowDigest()));
+    std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
+        try {
+            pxu_model::SavedRecord const r = pxu::testing::withCxxFailures(
+                [&] { return pxu_model::readSavedRecord(text, "r.json", {}); });
+            pxu_model::ItemView const v = r.views({1}).at(0);
+            EXPECT_NE(v.arrayValue, nullptr);
+            EXPECT_EQ(v.arrayShape, "");
+        } catch (std::bad_alloc const&) {
+            EXPECT_TRUE(ut::fault::fired());
+        } catch (ModelError const& e) {
+            // The evaluator reports exhausted memory as its own error.
+            EXPECT_TRUE(ut::fault::fired()) << e.what();
+        } catch (fl::except::IException const& e) {
+            EXPECT_TRUE(ut::fault::fired()) << e.what();
+        }
+    });
+    EXPECT_GT(runs, 0u);
 }
 
 // "line:column" (from 1) of a byte offset of text.
