@@ -6,10 +6,8 @@
 
 #include "px_utility/core_util/checksum.hpp"
 
-#include "support/fault_injection.hpp"
+#include "support/model_faults.hpp"
 
-#include "fl/except.hpp"
-#include "ut/ut_fault.hpp"
 #include "vx/vx.hpp"
 #include "vx/vx_matrix.hpp"
 
@@ -139,21 +137,11 @@ TEST(SavedRecord, ExhaustedMemoryAfterAnItemKeptByShapeIsNoUnknownValue) {
     std::string const text =
         record(item("0000000000000101", R"(, "class": "double", "size": "1x5000")") + ", " +
                item("0000000000000100", R"(, "array": "[1 2 3]")", rowDigest()));
-    std::size_t const runs = pxu::testing::forEachAllocationFailure([&] {
-        try {
-            pxu_model::SavedRecord const r = pxu::testing::withCxxFailures(
-                [&] { return pxu_model::readSavedRecord(text, "r.json", {}); });
-            pxu_model::ItemView const v = r.views({1}).at(0);
-            EXPECT_NE(v.arrayValue, nullptr);
-            EXPECT_EQ(v.arrayShape, "");
-        } catch (std::bad_alloc const&) {
-            EXPECT_TRUE(ut::fault::fired());
-        } catch (ModelError const& e) {
-            // The evaluator reports exhausted memory as its own error.
-            EXPECT_TRUE(ut::fault::fired()) << e.what();
-        } catch (fl::except::IException const& e) {
-            EXPECT_TRUE(ut::fault::fired()) << e.what();
-        }
+    std::size_t const runs = pxu::testing::forEachModelFailure([&] {
+        pxu_model::SavedRecord const r = pxu_model::readSavedRecord(text, "r.json", {});
+        pxu_model::ItemView const v = r.views({1}).at(0);
+        EXPECT_NE(v.arrayValue, nullptr);
+        EXPECT_EQ(v.arrayShape, "");
     });
     EXPECT_GT(runs, 0u);
 }
