@@ -111,13 +111,15 @@ matrix::unique_vxarray_ptr ArrayEvaluator::evaluate(std::string const& text) {
     }
     if (d != nullptr) {
         std::string const reason = pxsvDiagnosticToString(d);
+        bool const memory = pxsvIsOutOfMemoryDiagnostic(d);
         pxsvDiscardDiagnostic(d);
         vxDestroyArray(out);
         if (left < in::kMaxEvalElements &&
             reason.find("korva:in:ArrayTooLarge") != std::string::npos) {
             throw pastBound();
         }
-        throw ItemFailure("the array expression \"" + text + "\" does not evaluate: " + reason);
+        throw ItemFailure("the array expression \"" + text + "\" does not evaluate: " + reason,
+                          memory);
     }
     if (out == nullptr) {
         throw ItemFailure("the array expression \"" + text + "\" gives no value");

@@ -18,7 +18,10 @@ class ArrayValues;
 // An item that cannot be built (a value that does not evaluate, a call-graph blocker the context
 // refuses); the reader adds the file and the item's place.
 struct ItemFailure : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit ItemFailure(std::string const& what, bool memory = false)
+        : std::runtime_error(what), memory(memory) {}
+    // Memory ran out while it was made: no sign that the item cannot be made.
+    bool memory;
 };
 
 // Evaluates array expressions one after another in one fresh workspace (made at the first), as

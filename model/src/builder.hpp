@@ -35,6 +35,10 @@ public:
     std::unique_ptr<pxChecksumInfoValue> end();
     /// After the top-level end: the details of the checksums nested in it.
     std::vector<NestedDetails> takeNested() { return std::move(topNested_); }
+    /// The items are read again alone (itemViews): a top-level array that does not evaluate
+    /// then gives a view without value (ItemView::valueUnknown) and feeds nothing, rather than
+    /// failing, since it may read what the items left out set (exhausted memory still fails).
+    void readAlone() noexcept { alone_ = true; }
 
 private:
     void addView(ItemSpec const& item, pxChecksumRec* fed, std::uint64_t size, std::string head);
@@ -54,6 +58,7 @@ private:
     std::vector<NestedDetails> pendingDetails_;
     std::vector<NestedDetails> topNested_;
     ArrayEvaluator arrays_; // the array items' values, under options_.maxElements
+    bool alone_ = false;    // readAlone
 };
 
 } // namespace pxu_model

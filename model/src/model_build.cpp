@@ -392,8 +392,17 @@ void Builder::add(ItemSpec& s) {
         });
         break;
     case ItemSpec::kArray: {
-        std::shared_ptr<vxArray const> value =
-            arrays_.value(s.text, options_.keepArrays, options_.reuseArrays);
+        std::shared_ptr<vxArray const> value;
+        try {
+            value = arrays_.value(s.text, options_.keepArrays, options_.reuseArrays);
+        } catch (ItemFailure const& f) {
+            if (f.memory || !alone_ || !top() || views_ == nullptr) {
+                throw;
+            }
+            addView(s, nullptr, 0, {});
+            views_->back().valueUnknown = true;
+            return;
+        }
         vxArray const* const array = value.get();
         withObject(s, [&](auto const* o) {
             withArgs(s, [&](auto... a) { rec.addItem(o, array, id, a...); });

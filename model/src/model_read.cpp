@@ -32,11 +32,13 @@
 
 namespace pxu_model {
 
-// What a model built with keys keeps for itemViews: its text and the ids of its objects.
+// What a model built with keys keeps for itemViews: its text, the ids of its objects and the
+// element bound it was built under (its views are made under it too).
 class ModelSource {
 public:
     PaddedText text;
     IdTable ids;
+    std::size_t maxElements = kDefaultMaxModelElements;
 };
 
 std::string placeholders(char const* format) {
@@ -1033,6 +1035,7 @@ ModelChecksum checksumPadded(PaddedText& text, std::string const& name,
     out.checksum.nested = builder.takeNested();
     if (options.keys) {
         source->text = std::move(text);
+        source->maxElements = options.maxElements;
         out.source = std::move(source);
     }
     return out;
@@ -1049,8 +1052,10 @@ std::vector<ItemView> itemViews(ModelChecksum const& m, std::vector<std::size_t>
     }
     ModelContext context(*m.model); // the blockers fed again make records of their own
     BuildOptions options;
+    options.maxElements = m.source->maxElements;
     std::vector<ItemView> views;
     Builder builder(context, options, &views, nullptr);
+    builder.readAlone();
     std::string const name = "model";
     Reader reader(m.source->text, m.source->ids, name, *m.model, builder);
     builder.begin(m.checksum.value->getSystemName());
@@ -1061,6 +1066,19 @@ std::vector<ItemView> itemViews(ModelChecksum const& m, std::vector<std::size_t>
     }
     reader.readItemsAt(offsets);
     builder.end();
+    // Made alone, an array expression that reads what earlier items set has another value (or
+    // none): its elements are not known from here. The build's key has the item's digest.
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        ItemView& v = views[i];
+        pxu_model::ItemKey const& key = m.checksum.keys[positions[i]];
+        if (v.valueUnknown || (v.arrayValue && v.digest != key.digest)) {
+            v.arrayValue.reset();
+            v.valueUnknown = true;
+            v.digest = key.digest;
+            v.size = key.size;
+            v.head.clear();
+        }
+    }
     return views;
 }
 

@@ -430,13 +430,14 @@ private:
     // The value of v's kept expression (at arrayAt) made again, or null with v.arrayShape saying
     // so where the record does not fix it: the value's digest is not the item's (the expression
     // reads variables that an item kept as class and size alone set), or it does not evaluate
-    // after such an item. One that does not evaluate before any is refused.
+    // after such an item. One that does not evaluate before any, or for want of memory, is
+    // refused.
     std::shared_ptr<vxArray const> keptValue(ItemView& v, std::size_t arrayAt) {
         matrix::unique_vxarray_ptr made;
         try {
             made = arrays_.evaluate(v.array);
         } catch (ItemFailure const& e) {
-            if (!variablesUnknown_) {
+            if (!variablesUnknown_ || e.memory) {
                 failAt(arrayAt, e.what());
             }
         }

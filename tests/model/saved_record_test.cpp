@@ -6,6 +6,8 @@
 
 #include "px_utility/core_util/checksum.hpp"
 
+#include "support/model_faults.hpp"
+
 #include "vx/vx.hpp"
 #include "vx/vx_matrix.hpp"
 
@@ -127,6 +129,21 @@ TEST(SavedRecord, ValueOfAnotherDigestIsNotKept) {
         EXPECT_EQ(v.arrayValue != nullptr, same);
         EXPECT_EQ(v.arrayShape, same ? "" : "its expression");
     }
+}
+
+// Exhausted memory while a kept expression is made again after an item kept by class and size
+// is a failure, never an unknown value: the record is read with the value, or not at all.
+TEST(SavedRecord, ExhaustedMemoryAfterAnItemKeptByShapeIsNoUnknownValue) {
+    std::string const text =
+        record(item("0000000000000101", R"(, "class": "double", "size": "1x5000")") + ", " +
+               item("0000000000000100", R"(, "array": "[1 2 3]")", rowDigest()));
+    std::size_t const runs = pxu::testing::forEachModelFailure([&] {
+        pxu_model::SavedRecord const r = pxu_model::readSavedRecord(text, "r.json", {});
+        pxu_model::ItemView const v = r.views({1}).at(0);
+        EXPECT_NE(v.arrayValue, nullptr);
+        EXPECT_EQ(v.arrayShape, "");
+    });
+    EXPECT_GT(runs, 0u);
 }
 
 // "line:column" (from 1) of a byte offset of text.

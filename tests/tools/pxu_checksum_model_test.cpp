@@ -399,6 +399,57 @@ TEST(PxuChecksumModel, SavedRecordValueAfterAnItemKeptByShape) {
     EXPECT_NE(same.out.find("checksums are equal: 0 changed"), std::string::npos) << same.out;
 }
 
+// A model file's items a diff shows are made again alone: an array expression that reads what an
+// earlier item set has another value then, or none. The diff shows no elements of it rather than
+// wrong ones, and does not fail for it; an array that reads nothing set before is shown as ever.
+TEST(PxuChecksumModel, ModelValueReadingWhatEarlierItemsSet) {
+    auto arrays = [](std::vector<std::string> const& texts) {
+        std::string items;
+        for (std::string const& t : texts) {
+            items += std::string(items.empty() ? "" : ", ") +
+                     R"({"description": 69, "object": "g", "array": ")" + t + "\"}";
+        }
+        return model(items);
+    };
+    struct Case {
+        char const* name;
+        std::vector<std::string> b;
+        bool firstChanges; // item 1 changes too, its elements known (it reads nothing set before)
+    };
+    std::vector<std::string> const a = {"x = 1; x", "x = 2; x", "x + 0"};
+    for (Case const& c :
+         {Case{"the first changes too", {"x = 1; x + 10", "x = 2; x", "x + 1"}, true},
+          Case{"only the third changes", {"x = 1; x", "x = 2; x", "x + 1"}, false}}) {
+        SCOPED_TRACE(c.name);
+        TempFile const fa(arrays(a));
+        TempFile const fb(arrays(c.b));
+        PxuResult const r = runPxu({"checksum", "--diff", fa.path, fb.path});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::string const third = "array x + 0 -> array x + 1 (" + fb.path + " item 3)\n";
+        std::string const unknown = "  the elements: not known from " + fa.path +
+                                    " (its expression reads what earlier items set)\n"
+                                    "  the elements: not known from " +
+                                    fb.path + " (its expression reads what earlier items set)\n";
+        std::size_t const at = r.out.find(third);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.compare(at + third.size(), unknown.size(), unknown), 0) << r.out;
+        EXPECT_EQ(r.out.find("the array: 1 -> 11\n") != std::string::npos, c.firstChanges) << r.out;
+
+        PxuResult const j = runPxu({"checksum", "--diff", fa.path, fb.path, "--json"});
+        EXPECT_EQ(j.exitCode, 1) << j.err;
+        json const changes = json::parse(j.out).value("changes", json::array({json()}));
+        json const& last = changes.back();
+        EXPECT_EQ(last.value("elementsNotIn", json()), json::array({fa.path, fb.path})) << j.out;
+        EXPECT_FALSE(last.contains("elements")) << j.out;
+        EXPECT_EQ(changes.size(), c.firstChanges ? 2u : 1u) << j.out;
+        if (c.firstChanges) {
+            EXPECT_EQ(changes.front().at("elements").size(), 1u) << j.out;
+            EXPECT_FALSE(changes.front().contains("elementsNotIn")) << j.out;
+        }
+    }
+}
+
 // A record is read strictly: a member it does not know, one given twice, a value of the wrong
 // type, a truncated document are refused with the file, line and column, exit code 2 and nothing
 // on stdout; so is a record past the input limit.

@@ -83,13 +83,14 @@ struct Change {
     pxu_model::ItemView const* a = nullptr;
     pxu_model::ItemView const* b = nullptr;
     ArrayDiff elements;
-    // A changed array whose elements a saved record did not keep (class and size alone), by side.
+    // A changed array whose elements are not known from a side: a saved record kept it by class
+    // and size alone, or made again from a model file alone it was not the item's.
     bool shapeOnlyA = false;
     bool shapeOnlyB = false;
 };
 
 bool isArray(pxu_model::ItemView const& v) {
-    return v.arrayValue || !v.arrayShape.empty();
+    return v.arrayValue || !v.arrayShape.empty() || v.valueUnknown;
 }
 
 std::string pathText(std::vector<std::size_t> const& path) {
@@ -180,8 +181,13 @@ void writeChanges(std::ostream& out, std::vector<Change> const& changes, std::st
         for (auto const& [shapeOnly, name, v] :
              {std::tuple(c.shapeOnlyA, &na, c.a), std::tuple(c.shapeOnlyB, &nb, c.b)}) {
             if (shapeOnly) {
-                out << indent << "  the elements: not in the record " << *name << " (it keeps "
-                    << v->arrayShape << " alone)\n";
+                if (v->valueUnknown) {
+                    out << indent << "  the elements: not known from " << *name
+                        << " (its expression reads what earlier items set)\n";
+                } else {
+                    out << indent << "  the elements: not in the record " << *name << " (it keeps "
+                        << v->arrayShape << " alone)\n";
+                }
             }
         }
     }
