@@ -154,6 +154,52 @@ std::uint64_t keyOf(ItemSpec const& s) {
                                                        : std::string_view(spill));
 }
 
+// Hands put(data, count) the bytes a non-array item feeds, in order and as they are fed:
+// numbers low byte first, wide texts as 16-bit units, a nested checksum as its four words and
+// its unique flag as a double. Arrays feed through the accumulator and hand nothing.
+template <class Put> void putFedBytes(ItemSpec const& s, Put&& put) {
+    auto const word = [&](std::uint64_t w, int bytes) {
+        unsigned char out[8];
+        for (int i = 0; i < bytes; ++i) {
+            out[i] = static_cast<unsigned char>(w >> (8 * i));
+        }
+        put(out, static_cast<std::size_t>(bytes));
+    };
+    auto const number = [&](double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        word(bits, 8);
+    };
+    switch (s.kind) {
+    case ItemSpec::kDouble:
+        number(s.number);
+        break;
+    case ItemSpec::kText:
+        put(s.text.data(), s.text.size());
+        break;
+    case ItemSpec::kWideText:
+        for (wchar_t const c : s.wide) {
+            word(static_cast<std::uint64_t>(c) & 0xffff, 2);
+        }
+        break;
+    case ItemSpec::kBytes:
+        put(s.bytes.data(), s.bytes.size());
+        break;
+    case ItemSpec::kArray:
+        break;
+    case ItemSpec::kChecksum:
+        for (std::uint32_t w : s.nested->getValue().word) {
+            word(w, 4);
+        }
+        number(s.nested->isUnique() ? 1.0 : 0.0);
+        break;
+    case ItemSpec::kBlocker:
+    case ItemSpec::kCallGraphBlocker:
+        number(static_cast<double>(s.blockerType));
+        break;
+    }
+}
+
 // The digest an item key keeps of the bytes an item alone feeds, when they are few, so that most
 // items cost no MD5: up to 14 bytes as they are, with their count and the mark 0xff; else up to
 // 28 bytes whose odd bytes are all zero (wide texts of up to 14 Latin-1 units) as their even
@@ -170,33 +216,10 @@ bool shortDigest(ItemSpec const& s, pxChecksumValue& digest) {
         }
         n += count;
     };
-    switch (s.kind) {
-    case ItemSpec::kDouble:
-        put(&s.number, sizeof s.number);
-        break;
-    case ItemSpec::kText:
-        put(s.text.data(), s.text.size());
-        break;
-    case ItemSpec::kWideText:
-        for (wchar_t const c : s.wide) { // 16-bit units, low byte first, as they are fed
-            unsigned char const unit[2] = {static_cast<unsigned char>(c & 0xff),
-                                           static_cast<unsigned char>((c >> 8) & 0xff)};
-            put(unit, 2);
-        }
-        break;
-    case ItemSpec::kBytes:
-        put(s.bytes.data(), s.bytes.size());
-        break;
-    case ItemSpec::kBlocker:
-    case ItemSpec::kCallGraphBlocker: {
-        double const type = static_cast<double>(s.blockerType);
-        put(&type, sizeof type);
-        break;
-    }
-    case ItemSpec::kArray:
-    case ItemSpec::kChecksum:
+    if (s.kind == ItemSpec::kArray || s.kind == ItemSpec::kChecksum) {
         return false; // fed through the accumulator only
     }
+    putFedBytes(s, put);
     unsigned char bytes[16] = {};
     if (n <= kKept) {
         std::memcpy(bytes, fed, n);
@@ -245,9 +268,7 @@ void feedAlone(ItemSpec const& s, pxChecksumRec& alone) {
     }
 }
 
-// The bytes the item feeds (not for arrays), as they are fed: numbers low byte first, wide
-// texts as 16-bit units, a nested checksum as its four words and its unique flag as a double.
-// At most kHeadBytes of them, and their count.
+// The bytes an item feeds (putFedBytes): their count, and at most kHeadBytes of them.
 class FedBytes {
 public:
     explicit FedBytes(bool keep) : keep_(keep) {}
@@ -257,18 +278,6 @@ public:
             std::size_t const room = kHeadBytes - std::min(kHeadBytes, head_.size());
             head_.append(static_cast<char const*>(data), std::min(room, count));
         }
-    }
-    void putWord(std::uint64_t word, int bytes) {
-        unsigned char out[8];
-        for (int i = 0; i < bytes; ++i) {
-            out[i] = static_cast<unsigned char>(word >> (8 * i));
-        }
-        put(out, static_cast<std::size_t>(bytes));
-    }
-    void putDouble(double v) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        putWord(bits, 8);
     }
     std::uint64_t size() const noexcept { return size_; }
     std::string take() { return std::move(head_); }
@@ -282,34 +291,7 @@ private:
 // The bytes a non-array item feeds: counted, and kept (at most kHeadBytes) when keep is set.
 FedBytes fedBytes(ItemSpec const& s, bool keep) {
     FedBytes fed(keep);
-    switch (s.kind) {
-    case ItemSpec::kDouble:
-        fed.putDouble(s.number);
-        break;
-    case ItemSpec::kText:
-        fed.put(s.text.data(), s.text.size());
-        break;
-    case ItemSpec::kWideText:
-        for (wchar_t const c : s.wide) {
-            fed.putWord(static_cast<std::uint64_t>(c) & 0xffff, 2);
-        }
-        break;
-    case ItemSpec::kBytes:
-        fed.put(s.bytes.data(), s.bytes.size());
-        break;
-    case ItemSpec::kArray:
-        break;
-    case ItemSpec::kChecksum:
-        for (std::uint32_t w : s.nested->getValue().word) {
-            fed.putWord(w, 4);
-        }
-        fed.putDouble(s.nested->isUnique() ? 1.0 : 0.0);
-        break;
-    case ItemSpec::kBlocker:
-    case ItemSpec::kCallGraphBlocker:
-        fed.putDouble(static_cast<double>(s.blockerType));
-        break;
-    }
+    putFedBytes(s, [&](void const* data, std::size_t count) { fed.put(data, count); });
     return fed;
 }
 
