@@ -1067,12 +1067,18 @@ std::vector<ItemView> itemViews(ModelChecksum const& m, std::vector<std::size_t>
     reader.readItemsAt(offsets);
     builder.end();
     // Made alone, an array expression that reads what earlier items set has another value (or
-    // none): its elements are not known from here. The build's key has the item's digest.
+    // none): its elements are not known from here, nor the items of a nested checksum that holds
+    // one (its value is not the item's either). The build's key has the item's digest.
     for (std::size_t i = 0; i < views.size(); ++i) {
         ItemView& v = views[i];
         pxu_model::ItemKey const& key = m.checksum.keys[positions[i]];
-        if (v.valueUnknown || (v.arrayValue && v.digest != key.digest)) {
+        bool const remade = v.arrayValue || v.nestedChecksum;
+        if (v.valueUnknown || (remade && v.digest != key.digest)) {
             v.arrayValue.reset();
+            if (v.nestedChecksum) {
+                v.value.clear();
+                v.nested.clear();
+            }
             v.valueUnknown = true;
             v.digest = key.digest;
             v.size = key.size;
