@@ -11,6 +11,7 @@
 #include "text_place.hpp"
 
 #include "px_utility/model/hex_bytes.hpp"
+#include "px_utility/model/item_source.hpp"
 #include "px_utility/model/model_file.hpp"
 
 #include "pxsv/conversion.hpp"
@@ -950,9 +951,18 @@ std::unique_ptr<pxChecksumInfoValue> Reader::read() {
         bool deferred = false;
         if (!c.take('}')) {
             for (;;) {
+                c.peek(); // white space passed: the key starts here
+                std::size_t const keyAt = c.offset();
                 std::string_view const key = memberKey(c);
                 c.expect(':', "':'");
                 int const k = keyIndex(key, kTopKeys);
+                if (k < 0 && isSavedRecord(text_)) { // a record's member before any model's
+                    throw ModelError(name_ + ":" + lineColumn(text_, keyAt) + ": " + name_ +
+                                     " is a saved checksum record, not a model (\"" +
+                                     std::string(key) +
+                                     "\" is a record's member); --diff takes it in place of a "
+                                     "model file");
+                }
                 if (k < 0) {
                     fail("unknown member \"" + std::string(key) + "\"");
                 }

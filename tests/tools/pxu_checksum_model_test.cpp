@@ -1008,6 +1008,7 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
     TempFile const badText("{\"system\": \"a\xFF\"}");
     TempFile const badArray(model(R"({"description": 2, "args": ["a"], "object": "g", "double": 1},
         {"description": 69, "object": "g", "array": "1 +"})"));
+    TempFile const record(savedRecord(good.path)); // {"system":"top/sys","checksum":...
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -1025,6 +1026,11 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
         {{"checksum", "--model", badArray.path, "--details"},
          1,
          badArray.path + ": item 2: the array expression \"1 +\" does not evaluate"},
+        {{"checksum", "--model", record.path},
+         1,
+         record.path + ":1:21: " + record.path +
+             " is a saved checksum record, not a model (\"checksum\" is a record's member); "
+             "--diff takes it in place of a model file"},
         {{"checksum", "--model", "/nonexistent/m.json"},
          1,
          "/nonexistent/m.json: cannot open the file"},
