@@ -956,7 +956,8 @@ std::unique_ptr<pxChecksumInfoValue> Reader::read() {
                 std::string_view const key = memberKey(c);
                 c.expect(':', "':'");
                 int const k = keyIndex(key, kTopKeys);
-                if (k < 0 && isSavedRecord(text_)) { // a record's member before any model's
+                // A record's own member, and no model's before it: a saved record.
+                if (k < 0 && isRecordOnlyMember(key) && isSavedRecord(text_)) {
                     throw ModelError(name_ + ":" + lineColumn(text_, keyAt) + ": " + name_ +
                                      " is a saved checksum record, not a model (\"" +
                                      std::string(key) +

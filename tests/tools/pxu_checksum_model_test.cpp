@@ -1009,6 +1009,8 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
     TempFile const badArray(model(R"({"description": 2, "args": ["a"], "object": "g", "double": 1},
         {"description": 69, "object": "g", "array": "1 +"})"));
     TempFile const record(savedRecord(good.path)); // {"system":"top/sys","checksum":...
+    // A record's member after a model's: a model with a member it does not know.
+    TempFile const notRecord(R"({"system": "s", "blocks": [], "checksum": "x"})");
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -1031,6 +1033,9 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
          record.path + ":1:21: " + record.path +
              " is a saved checksum record, not a model (\"checksum\" is a record's member); "
              "--diff takes it in place of a model file"},
+        {{"checksum", "--model", notRecord.path},
+         1,
+         "pxu: " + notRecord.path + ": unknown member \"checksum\"\n"},
         {{"checksum", "--model", "/nonexistent/m.json"},
          1,
          "/nonexistent/m.json: cannot open the file"},
