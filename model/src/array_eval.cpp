@@ -1,5 +1,6 @@
 // Reference model internals: array expressions evaluated as data under one element bound.
 #include "array_eval.hpp"
+#include "diagnostic_text.hpp"
 
 #include "px_utility/core_util/kv_eval_util.hpp"
 #include "px_utility/model/array_values.hpp"
@@ -109,22 +110,19 @@ matrix::unique_vxarray_ptr ArrayEvaluator::evaluate(std::string const& text) {
         EvalElementBound const bound(left);
         d = pxu::KVEvalUtil::EvalKorvaExpressionInDesiredWS(text.c_str(), workspace_->ws, 1, &out);
     }
+    matrix::unique_vxarray_ptr value(out);
     if (d != nullptr) {
-        std::string const reason = pxsvDiagnosticToString(d);
-        bool const memory = pxsvIsOutOfMemoryDiagnostic(d);
-        pxsvDiscardDiagnostic(d);
-        vxDestroyArray(out);
+        DiagnosticText const reason = takeDiagnostic(d);
         if (left < in::kMaxEvalElements &&
-            reason.find("korva:in:ArrayTooLarge") != std::string::npos) {
+            reason.text.find("korva:in:ArrayTooLarge") != std::string::npos) {
             throw pastBound();
         }
-        throw ItemFailure("the array expression \"" + text + "\" does not evaluate: " + reason,
-                          memory);
+        throw ItemFailure("the array expression \"" + text + "\" does not evaluate: " + reason.text,
+                          reason.memory);
     }
-    if (out == nullptr) {
+    if (!value) {
         throw ItemFailure("the array expression \"" + text + "\" gives no value");
     }
-    matrix::unique_vxarray_ptr value(out);
     elements_ += elementsIn(value.get());
     if (elements_ > maxElements_) {
         throw pastBound();

@@ -35,9 +35,10 @@ public:
     std::unique_ptr<pxChecksumInfoValue> end();
     /// After the top-level end: the details of the checksums nested in it.
     std::vector<NestedDetails> takeNested() { return std::move(topNested_); }
-    /// The items are read again alone (itemViews): a top-level array that does not evaluate
-    /// then gives a view without value (ItemView::valueUnknown) and feeds nothing, rather than
-    /// failing, since it may read what the items left out set (exhausted memory still fails).
+    /// The items are read again alone (itemViews): an array that does not evaluate then gives
+    /// a view without value (ItemView::valueUnknown) and feeds nothing, rather than failing,
+    /// since it may read what the items left out set (exhausted memory still fails); the
+    /// top-level nested checksum around such an array has an unknown value too.
     void readAlone() noexcept { alone_ = true; }
 
 private:
@@ -59,6 +60,8 @@ private:
     std::vector<NestedDetails> topNested_;
     ArrayEvaluator arrays_; // the array items' values, under options_.maxElements
     bool alone_ = false;    // readAlone
+    // readAlone: an array inside the top-level item being read did not evaluate.
+    bool unknownInside_ = false;
 };
 
 } // namespace pxu_model

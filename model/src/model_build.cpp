@@ -1,5 +1,6 @@
 // Reference model: feeding items to detail records, one add helper per item.
 #include "builder.hpp"
+#include "diagnostic_text.hpp"
 
 #include "px_utility/core_util/checksum_observer.hpp"
 #include "px_utility/model/array_values.hpp"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace pxu_model {
 
@@ -378,11 +380,12 @@ void Builder::add(ItemSpec& s) {
         try {
             value = arrays_.value(s.text, options_.keepArrays, options_.reuseArrays);
         } catch (ItemFailure const& f) {
-            if (f.memory || !alone_ || !top() || views_ == nullptr) {
+            if (f.memory || !alone_ || views_ == nullptr) {
                 throw;
             }
             addView(s, nullptr, 0, {});
-            views_->back().valueUnknown = true;
+            (top() ? *views_ : viewsStack_.back()).back().valueUnknown = true;
+            unknownInside_ = unknownInside_ || !top(); // the nested values around it are wrong
             return;
         }
         vxArray const* const array = value.get();
@@ -419,9 +422,8 @@ void Builder::add(ItemSpec& s) {
     case ItemSpec::kCallGraphBlocker: {
         pxsvDiagnosticImpl* const d = rec.addReuseBlocker(s.node, s.block, s.blockerType);
         if (d != nullptr) {
-            std::string const text = pxsvDiagnosticToString(d);
-            pxsvDiscardDiagnostic(d);
-            throw ItemFailure("the call-graph blocker failed: " + text);
+            DiagnosticText const reason = takeDiagnostic(d);
+            throw ItemFailure("the call-graph blocker failed: " + reason.text, reason.memory);
         }
         if (s.node->handlesBlockers) {
             return; // the node took it: nothing was fed
@@ -482,6 +484,9 @@ void Builder::addView(ItemSpec const& s, pxChecksumRec* fed, std::uint64_t size,
         view.nestedChecksum = true;
         view.nested = std::move(pendingViews_);
         pendingViews_.clear();
+        if (top()) { // an array inside it that did not evaluate alone left its value unknown
+            view.valueUnknown = std::exchange(unknownInside_, false);
+        }
         break;
     case ItemSpec::kBlocker:
     case ItemSpec::kCallGraphBlocker:

@@ -11,6 +11,7 @@
 #include "text_place.hpp"
 
 #include "px_utility/model/hex_bytes.hpp"
+#include "px_utility/model/item_source.hpp"
 #include "px_utility/model/model_file.hpp"
 
 #include "pxsv/conversion.hpp"
@@ -950,9 +951,19 @@ std::unique_ptr<pxChecksumInfoValue> Reader::read() {
         bool deferred = false;
         if (!c.take('}')) {
             for (;;) {
+                c.peek(); // white space passed: the key starts here
+                std::size_t const keyAt = c.offset();
                 std::string_view const key = memberKey(c);
                 c.expect(':', "':'");
                 int const k = keyIndex(key, kTopKeys);
+                // A record's own member, and no model's before it: a saved record.
+                if (k < 0 && isRecordOnlyMember(key) && isSavedRecord(text_)) {
+                    throw ModelError(name_ + ":" + lineColumn(text_, keyAt) + ": " + name_ +
+                                     " is a saved checksum record, not a model (\"" +
+                                     std::string(key) +
+                                     "\" is a record's member); --diff takes it in place of a "
+                                     "model file");
+                }
                 if (k < 0) {
                     fail("unknown member \"" + std::string(key) + "\"");
                 }
@@ -1067,12 +1078,18 @@ std::vector<ItemView> itemViews(ModelChecksum const& m, std::vector<std::size_t>
     reader.readItemsAt(offsets);
     builder.end();
     // Made alone, an array expression that reads what earlier items set has another value (or
-    // none): its elements are not known from here. The build's key has the item's digest.
+    // none): its elements are not known from here, nor the items of a nested checksum that holds
+    // one (its value is not the item's either). The build's key has the item's digest.
     for (std::size_t i = 0; i < views.size(); ++i) {
         ItemView& v = views[i];
         pxu_model::ItemKey const& key = m.checksum.keys[positions[i]];
-        if (v.valueUnknown || (v.arrayValue && v.digest != key.digest)) {
+        bool const remade = v.arrayValue || v.nestedChecksum;
+        if (v.valueUnknown || (remade && v.digest != key.digest)) {
             v.arrayValue.reset();
+            if (v.nestedChecksum) {
+                v.value.clear();
+                v.nested.clear();
+            }
             v.valueUnknown = true;
             v.digest = key.digest;
             v.size = key.size;

@@ -461,6 +461,10 @@ private:
     bool variablesUnknown_ = false; // an array item before kept no expression
 };
 
+bool isRecordOnlyMember(std::string_view name) {
+    return isOneOf(kRecordOnly, name);
+}
+
 bool isSavedRecord(std::string_view text) {
     JsonCursor c(text, kMaxJsonDepth);
     try {

@@ -399,6 +399,27 @@ TEST(PxuChecksumModel, SavedRecordValueAfterAnItemKeptByShape) {
     EXPECT_NE(same.out.find("checksums are equal: 0 changed"), std::string::npos) << same.out;
 }
 
+// The text of a diff of the files at pathA and pathB: the lines after its two checksum lines are
+// lines, with the paths written A and B; one that ends in '*' is a prefix.
+void expectDiffLines(std::string const& out, std::string const& pathA, std::string const& pathB,
+                     std::vector<std::string> const& lines) {
+    std::vector<std::string> got;
+    std::size_t start = 0;
+    for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+        got.push_back(out.substr(start, end - start));
+    }
+    ASSERT_EQ(got.size(), lines.size() + 2) << out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string const line = replaceAll(replaceAll(got[i + 2], pathA, "A"), pathB, "B");
+        std::string const& want = lines[i];
+        if (!want.empty() && want.back() == '*') { // a prefix
+            EXPECT_EQ(line.substr(0, want.size() - 1), want.substr(0, want.size() - 1));
+        } else {
+            EXPECT_EQ(line, want);
+        }
+    }
+}
+
 // A model file's items a diff shows are made again alone: an array expression that reads what an
 // earlier item set has another value then, or none. The diff shows no elements of it rather than
 // wrong ones, and does not fail for it; an array that reads nothing set before is shown as ever.
@@ -446,6 +467,118 @@ TEST(PxuChecksumModel, ModelValueReadingWhatEarlierItemsSet) {
         if (c.firstChanges) {
             EXPECT_EQ(changes.front().at("elements").size(), 1u) << j.out;
             EXPECT_FALSE(changes.front().contains("elementsNotIn")) << j.out;
+        }
+    }
+}
+
+// So is a nested checksum's array: made again alone, the nested value is then not the item's (its
+// digest is not its key's), or there is none. That side's value is not known and its items are
+// not diffed; a saved record keeps them as built. One that reads nothing set before, or is made
+// after the item that sets what it reads, is shown as ever.
+TEST(PxuChecksumModel, NestedValueReadingWhatEarlierItemsSet) {
+    auto items = [](char const* first, char const* inner) {
+        return model(R"({"description": 69, "object": "g", "array": ")" + std::string(first) +
+                     R"("}, {"description": 97, "object": "c", "checksum": {"items": [)"
+                     R"({"description": 69, "object": "g", "array": ")" +
+                     inner + R"("}]}})");
+    };
+    std::string const unknownA =
+        "  the items: not known from A (its expressions read what earlier items set)";
+    std::string const unknownB =
+        "  the items: not known from B (its expressions read what earlier items set)";
+    std::string const partsLater = "the byte streams part at byte 12 or later: A item 2 "
+                                   "'StructuralChecksum' of diagram c / B item 2 "
+                                   "'StructuralChecksum' of diagram c";
+    struct Case {
+        char const* name;
+        std::string a;
+        std::string b;
+        std::vector<std::string> lines; // after the two checksum lines
+        std::vector<std::string> notIn; // of A and B, the sides whose items are not known
+    };
+    std::vector<Case> const cases = {
+        {"a nested value made wrong alone",
+         items("pi = 3; pi", "pi"),
+         items("pi = 3; pi", "pi + 1"),
+         {"checksums differ: 1 changed, 0 added, 0 removed, 0 moved (2 and 2 items)",
+          "changed: A item 2: 'StructuralChecksum' of diagram c: not known -> not known (B item "
+          "2)",
+          unknownA, unknownB, partsLater},
+         {"A", "B"}},
+        {"a nested array that does not evaluate alone",
+         items("x = 1; x", "x + 0"),
+         items("x = 1; x", "x + 1"),
+         {"checksums differ: 1 changed, 0 added, 0 removed, 0 moved (2 and 2 items)",
+          "changed: A item 2: 'StructuralChecksum' of diagram c: not known -> not known (B item "
+          "2)",
+          unknownA, unknownB, partsLater},
+         {"A", "B"}},
+        {"one side reads nothing set before",
+         items("pi = 3; pi", "pi"),
+         items("pi = 3; pi", "4"),
+         {"checksums differ: 1 changed, 0 added, 0 removed, 0 moved (2 and 2 items)",
+          "changed: A item 2: 'StructuralChecksum' of diagram c: not known -> [0x*", unknownA,
+          partsLater},
+         {"A"}},
+        {"made after the item that sets it",
+         items("pi = 3; pi", "pi"),
+         items("pi = 3; pi + 10", "pi + 1"),
+         {"checksums differ: 2 changed, 0 added, 0 removed, 0 moved (2 and 2 items)",
+          "changed: A item 1: 'CompiledWidth' of block g: array pi = 3; pi -> array pi = 3; pi + "
+          "10 (B item 1)",
+          "  the array: 3 -> 13", "changed: A item 2: 'StructuralChecksum' of diagram c: [0x*",
+          "  changed: A item 2 > 1: 'CompiledWidth' of block g: array pi -> array pi + 1 (B item "
+          "2 > 1)",
+          "    the array: 3 -> 4", "the byte streams part at byte 10: *"},
+         {}},
+        {"no variables: as ever",
+         items("[1 2]", "[1 2 3]"),
+         items("[1 2]", "[1 2 4]"),
+         {"checksums differ: 1 changed, 0 added, 0 removed, 0 moved (2 and 2 items)",
+          "changed: A item 2: 'StructuralChecksum' of diagram c: [0x00747E27, 0xC9719394, "
+          "0xE3547C65, 0x5B84D14E] -> [0x6343244F, 0xBC9863AB, 0xED81EE06, 0xFD0EF63A] (B item 2)",
+          "  changed: A item 2 > 1: 'CompiledWidth' of block g: array [1 2 3] -> array [1 2 4] (B "
+          "item 2 > 1)",
+          "    (3): 3 -> 4",
+          "the byte streams part at byte 20: A item 2 'StructuralChecksum' of diagram c / B item "
+          "2 'StructuralChecksum' of diagram c"},
+         {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile const fa(c.a);
+        TempFile const fb(c.b);
+        PxuResult const r = runPxu({"checksum", "--diff", fa.path, fb.path});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.err, "");
+        expectDiffLines(r.out, fa.path, fb.path, c.lines);
+
+        // JSON: the nested change names the sides whose items are not known and holds no inner
+        // change of them; a record of A keeps A's items as built.
+        TempFile const ra(savedRecord(fa.path));
+        for (auto const& [x, known] : {std::pair(fa.path, false), std::pair(ra.path, true)}) {
+            PxuResult const j = runPxu({"checksum", "--diff", x, fb.path, "--json"});
+            EXPECT_EQ(j.exitCode, 1) << j.err;
+            json const doc = json::parse(j.out, nullptr, false);
+            json const changes =
+                doc.is_object() ? doc.value("changes", json::array()) : json::array();
+            json notIn = json::array();
+            for (std::string const& side : c.notIn) {
+                if (side == "B" || !known) {
+                    notIn.push_back(side == "A" ? x : fb.path);
+                }
+            }
+            std::size_t inner = 0;
+            for (json const& change : changes) {
+                json const& at = change.value("a", json());
+                if (at == json::array({2})) {
+                    EXPECT_EQ(change.value("itemsNotIn", json::array()), notIn) << j.out;
+                    EXPECT_EQ(change.contains("itemsNotIn"), !notIn.empty()) << j.out;
+                } else if (at.size() > 1) {
+                    ++inner;
+                }
+            }
+            EXPECT_EQ(inner, notIn.empty() ? 1u : 0u) << j.out;
         }
     }
 }
@@ -805,27 +938,7 @@ TEST(PxuChecksumModel, DiffExplainsWhy) {
         TempFile const fb(model(c.itemsB));
         PxuResult const r = runPxu({"checksum", "--diff", fa.path, fb.path});
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-        std::vector<std::string> got;
-        std::size_t start = 0;
-        for (std::size_t end; (end = r.out.find('\n', start)) != std::string::npos;
-             start = end + 1) {
-            got.push_back(r.out.substr(start, end - start));
-        }
-        ASSERT_EQ(got.size(), c.lines.size() + 2) << r.out;
-        for (std::size_t i = 0; i < c.lines.size(); ++i) {
-            std::string line = got[i + 2];
-            for (auto [from, to] : {std::pair{fa.path, "A"}, std::pair{fb.path, "B"}}) {
-                for (std::size_t at; (at = line.find(from)) != std::string::npos;) {
-                    line.replace(at, from.size(), to);
-                }
-            }
-            std::string const& want = c.lines[i];
-            if (!want.empty() && want.back() == '*') { // a prefix
-                EXPECT_EQ(line.substr(0, want.size() - 1), want.substr(0, want.size() - 1));
-            } else {
-                EXPECT_EQ(line, want);
-            }
-        }
+        expectDiffLines(r.out, fa.path, fb.path, c.lines);
     }
 }
 
@@ -895,6 +1008,9 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
     TempFile const badText("{\"system\": \"a\xFF\"}");
     TempFile const badArray(model(R"({"description": 2, "args": ["a"], "object": "g", "double": 1},
         {"description": 69, "object": "g", "array": "1 +"})"));
+    TempFile const record(savedRecord(good.path)); // {"system":"top/sys","checksum":...
+    // A record's member after a model's: a model with a member it does not know.
+    TempFile const notRecord(R"({"system": "s", "blocks": [], "checksum": "x"})");
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -912,6 +1028,14 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
         {{"checksum", "--model", badArray.path, "--details"},
          1,
          badArray.path + ": item 2: the array expression \"1 +\" does not evaluate"},
+        {{"checksum", "--model", record.path},
+         1,
+         record.path + ":1:21: " + record.path +
+             " is a saved checksum record, not a model (\"checksum\" is a record's member); "
+             "--diff takes it in place of a model file"},
+        {{"checksum", "--model", notRecord.path},
+         1,
+         "pxu: " + notRecord.path + ": unknown member \"checksum\"\n"},
         {{"checksum", "--model", "/nonexistent/m.json"},
          1,
          "/nonexistent/m.json: cannot open the file"},

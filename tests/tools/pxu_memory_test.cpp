@@ -78,16 +78,34 @@ std::string const kModelB = R"({"system": "s", "blocks": [{"id": "g"}], "items":
     {"description": 97, "object": "g", "checksum": {"items": [
         {"description": 69, "object": "g", "double": 2}]}}]})";
 
+// Nested checksums whose arrays (the two expressions given) read what the first item set: made
+// again alone, "pi" or "pi + 1" has another value, "x + 0" or "x + 1" does not evaluate; both
+// nested values are not known then.
+std::string nestedReads(char const* pi, char const* x) {
+    return std::string(R"({"system": "s", "blocks": [{"id": "g"}], "items": [
+    {"description": 69, "object": "g", "array": "x = 1; pi = 3; x"},
+    {"description": 97, "object": "g", "checksum": {"items": [
+        {"description": 69, "object": "g", "array": ")") +
+           pi + R"("}]}},
+    {"description": 98, "object": "g", "checksum": {"items": [
+        {"description": 69, "object": "g", "array": ")" +
+           x + R"("}]}}]})";
+}
+
 TEST(PxuMemory, DiffTroubleIsExitCodeTwoWhereverMemoryRunsOut) {
     TempFile const a(kModelA);
     TempFile const b(kModelB);
+    TempFile const readsA(nestedReads("pi", "x + 0"));
+    TempFile const readsB(nestedReads("pi + 1", "x + 1"));
     Capture saved; // A's saved record, read back by the strict reader in place of A
     ASSERT_EQ(runInProcess({"checksum", "--model", a.path, "--json"}, saved), 0)
         << saved.err.text();
     TempFile const record(saved.out.text());
     for (Words const& args : {Words{"checksum", "--diff", a.path, b.path},
                               Words{"checksum", "--diff", a.path, b.path, "--json"},
-                              Words{"checksum", "--diff", record.path, b.path}}) {
+                              Words{"checksum", "--diff", record.path, b.path},
+                              Words{"checksum", "--diff", readsA.path, readsB.path},
+                              Words{"checksum", "--diff", readsA.path, readsB.path, "--json"}}) {
         SCOPED_TRACE(describeRun(args, ""));
         Capture whole;
         ASSERT_EQ(runInProcess(args, whole), 1) << whole.err.text();

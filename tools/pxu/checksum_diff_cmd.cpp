@@ -87,10 +87,14 @@ struct Change {
     // and size alone, or made again from a model file alone it was not the item's.
     bool shapeOnlyA = false;
     bool shapeOnlyB = false;
+    // A changed nested checksum whose items are not known from a side (made again from a model
+    // file alone, its value was not the item's): its items are diffed from neither.
+    bool itemsUnknownA = false;
+    bool itemsUnknownB = false;
 };
 
 bool isArray(pxu_model::ItemView const& v) {
-    return v.arrayValue || !v.arrayShape.empty() || v.valueUnknown;
+    return v.arrayValue || !v.arrayShape.empty() || (v.valueUnknown && !v.nestedChecksum);
 }
 
 std::string pathText(std::vector<std::size_t> const& path) {
@@ -126,10 +130,14 @@ void collectChanges(std::vector<pxu_model::DiffEntry> const& entries, ViewAt con
         } else if (changed && isArray(*c.a) && isArray(*c.b)) {
             c.shapeOnlyA = !c.a->arrayValue;
             c.shapeOnlyB = !c.b->arrayValue;
+        } else if (changed && c.a->nestedChecksum && c.b->nestedChecksum) {
+            c.itemsUnknownA = c.a->valueUnknown;
+            c.itemsUnknownB = c.b->valueUnknown;
         }
         out.push_back(std::move(c));
         Change const& last = out.back();
-        if (changed && last.a->nestedChecksum && last.b->nestedChecksum) {
+        if (changed && last.a->nestedChecksum && last.b->nestedChecksum && !last.itemsUnknownA &&
+            !last.itemsUnknownB) {
             pxu_model::ItemView const& a = *last.a;
             pxu_model::ItemView const& b = *last.b;
             std::vector<std::size_t> const innerA = last.pathA;
@@ -188,6 +196,13 @@ void writeChanges(std::ostream& out, std::vector<Change> const& changes, std::st
                     out << indent << "  the elements: not in the record " << *name << " (it keeps "
                         << v->arrayShape << " alone)\n";
                 }
+            }
+        }
+        for (auto const& [unknown, name] :
+             {std::pair(c.itemsUnknownA, &na), std::pair(c.itemsUnknownB, &nb)}) {
+            if (unknown) {
+                out << indent << "  the items: not known from " << *name
+                    << " (its expressions read what earlier items set)\n";
             }
         }
     }
@@ -275,17 +290,21 @@ void writeChangesJson(JsonText& j, std::vector<Change> const& changes, std::stri
             j.key("moreElements");
             j.number(static_cast<std::uint64_t>(c.elements.more));
         }
-        if (c.shapeOnlyA || c.shapeOnlyB) {
-            j.key("elementsNotIn");
+        auto notIn = [&](char const* key, bool inA, bool inB) {
+            if (!inA && !inB) {
+                return;
+            }
+            j.key(key);
             j.beginArray();
-            for (auto const& [shapeOnly, name] :
-                 {std::pair(c.shapeOnlyA, &na), std::pair(c.shapeOnlyB, &nb)}) {
-                if (shapeOnly) {
+            for (auto const& [in, name] : {std::pair(inA, &na), std::pair(inB, &nb)}) {
+                if (in) {
                     j.string(*name);
                 }
             }
             j.endArray();
-        }
+        };
+        notIn("elementsNotIn", c.shapeOnlyA, c.shapeOnlyB);
+        notIn("itemsNotIn", c.itemsUnknownA, c.itemsUnknownB);
         j.endObject();
     }
 }

@@ -95,6 +95,9 @@ std::unique_ptr<pxu_model::ItemSource> openDiffInput(std::string const& path,
 }
 
 std::string viewValue(pxu_model::ItemView const& v) {
+    if (v.nestedChecksum && v.valueUnknown) {
+        return "not known";
+    }
     if (!v.arrayValue || v.array.size() <= 2 * kExcerptBytes) {
         return v.value;
     }

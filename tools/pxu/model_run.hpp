@@ -68,7 +68,8 @@ std::unique_ptr<pxu_model::ItemSource> openDiffInput(std::string const& path,
                                                      pxu_model::BuildOptions options);
 
 // The value text of a view as a diff shows it (numbers in the one double text, as --details
-// prints them), an array's expression cut to an excerpt (its elements are explained below it).
+// prints them), an array's expression cut to an excerpt (its elements are explained below it),
+// "not known" for a nested checksum whose value is not known from its side.
 std::string viewValue(pxu_model::ItemView const& v);
 
 // The build options that the command line sets (--max-elements).

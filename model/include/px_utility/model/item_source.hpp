@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pxu_model {
@@ -64,6 +65,8 @@ private:
 /// `structure`, `details`, `debugLines`: a record). Anything else, text that is no JSON object
 /// too, is taken for a model file, whose reader says what is wrong with it.
 bool isSavedRecord(std::string_view text);
+/// Whether name is a root member that only a saved record has (`checksum`, `isUnique`, ...).
+bool isRecordOnlyMember(std::string_view name);
 
 /// Reads text as a saved record (name names it in messages), strictly: a member it does not know,
 /// a member given twice, a value of the wrong type or form, a missing member or text that is not

@@ -63,7 +63,9 @@ struct ItemView {
     std::string arrayShape;
     /// kind "array" made again from a model file alone, without what the items before it set:
     /// its value was not the item's (or it did not evaluate), so it has none; its digest and
-    /// size are then its key's, and it has no head.
+    /// size are then its key's, and it has no head. A top-level nested checksum so made whose
+    /// value was not the item's (an array inside read what earlier items set) has no value
+    /// text and no nested views either.
     bool valueUnknown = false;
     bool nestedChecksum = false;  ///< kind "checksum": nested holds its items
     std::vector<ItemView> nested; ///< the views of a nested checksum's items, in order
@@ -152,9 +154,10 @@ ModelChecksum checksumModelFile(std::string const& path, BuildOptions const& opt
 /// The views of the top-level items at the given positions of m.checksum.keys (built with keys),
 /// in the order given: each item is read again from the kept text and built on its own (through a
 /// context of its own over m.model), a nested checksum with the views of its items at every
-/// depth. An array whose value made so is not the item's (its digest is not its key's: the
-/// expression reads what earlier items set), or that does not evaluate so, is valueUnknown.
-/// Exhausted memory throws; logic_error without keys.
+/// depth. An array or a nested checksum whose value made so is not the item's (its digest is
+/// not its key's: an expression reads what earlier items set), or that does not evaluate so (or
+/// holds an array that does not), is valueUnknown. Exhausted memory throws; logic_error without
+/// keys.
 std::vector<ItemView> itemViews(ModelChecksum const& m, std::vector<std::size_t> const& positions);
 
 /// The kind of each placeholder of a description format, in order: 's' or 'd'.
