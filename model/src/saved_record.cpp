@@ -467,12 +467,24 @@ bool isRecordOnlyMember(std::string_view name) {
 
 bool isSavedRecord(std::string_view text) {
     JsonCursor c(text, kMaxJsonDepth);
+    sj::parser parser; // unescapes a name written with escapes, as both readers take it
     try {
         if (!c.take('{')) {
             return false;
         }
         while (c.peek() == '"') {
-            std::string_view const name = c.rawText();
+            std::size_t const at = c.offset();
+            std::string_view name = c.rawText();
+            if (name.find('\\') != std::string_view::npos) {
+                simdjson::error_code const code =
+                    parser.parse(text.data() + at, c.offset() - at).get_string().get(name);
+                if (code == simdjson::MEMALLOC) {
+                    throw std::bad_alloc();
+                }
+                if (code != simdjson::SUCCESS) {
+                    return false; // a bad escape: the model reader says what is wrong
+                }
+            }
             if (isOneOf(kRecordOnly, name)) {
                 return true;
             }

@@ -78,6 +78,12 @@ TEST(SavedRecord, TheFirstMemberOfOneFormDecides) {
         {R"([{"checksum": 1}])", false},
         {R"({"system": "s", "checksum)", false}, // a name not closed: read as a model
         {R"({"system": {"checksum": 1}, "ports": []})", false},
+        // Names are read unescaped, as the readers read them.
+        {R"({"system": "s", "\u0063hecksum": "x"})", true},
+        {R"({"\u0073ystem": "s", "\u0069sUnique": false, "blocks": []})", true},
+        {R"({"system": "s", "\u0062locks": [], "checksum": "x"})", false},
+        {R"({"system": "s", "check\u0073um\u0000": "x"})", false},
+        {R"({"system": "s", "\uZZZZ": 1, "checksum": "x"})", false}, // a bad escape: a model
         {"", false},
     };
     for (Case const& c : cases) {

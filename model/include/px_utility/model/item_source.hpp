@@ -62,8 +62,9 @@ private:
 
 /// Whether text (JSON) is a saved record rather than a model file: the first member of its root
 /// object that only one of the two has decides (`checksum`, `isUnique`, `blockerIds`,
-/// `structure`, `details`, `debugLines`: a record). Anything else, text that is no JSON object
-/// too, is taken for a model file, whose reader says what is wrong with it.
+/// `structure`, `details`, `debugLines`: a record), its name read unescaped as both readers read
+/// it. Anything else, text that is no JSON object too, is taken for a model file, whose reader
+/// says what is wrong with it. Exhausted memory throws std::bad_alloc.
 bool isSavedRecord(std::string_view text);
 /// Whether name is a root member that only a saved record has (`checksum`, `isUnique`, ...).
 bool isRecordOnlyMember(std::string_view name);
