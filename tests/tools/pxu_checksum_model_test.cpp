@@ -1024,6 +1024,10 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
     TempFile const record(savedRecord(good.path)); // {"system":"top/sys","checksum":...
     // A record's member after a model's: a model with a member it does not know.
     TempFile const notRecord(R"({"system": "s", "blocks": [], "checksum": "x"})");
+    // Models that hold a member of a record's name before any of a model's own.
+    TempFile const strayChecksum(
+        R"({"checksum": {"system": "s", "items": []}, "system": "s", "blocks": [], "items": []})");
+    TempFile const strayDetails(R"({"system": "s", "details": "a draft", "items": []})");
     // The same two, their names written with escapes.
     TempFile const escapedRecord(
         replaceAll(savedRecord(good.path), "\"checksum\":", R"("\u0063hecksum":)"));
@@ -1053,6 +1057,12 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
         {{"checksum", "--model", notRecord.path},
          1,
          "pxu: " + notRecord.path + ": unknown member \"checksum\"\n"},
+        {{"checksum", "--model", strayChecksum.path},
+         1,
+         "pxu: " + strayChecksum.path + ": unknown member \"checksum\"\n"},
+        {{"checksum", "--model", strayDetails.path},
+         1,
+         "pxu: " + strayDetails.path + ": unknown member \"details\"\n"},
         {{"checksum", "--model", escapedRecord.path},
          1,
          escapedRecord.path + ":1:21: " + escapedRecord.path +
