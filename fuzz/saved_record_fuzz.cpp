@@ -36,9 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             check(views[i].arrayValue == nullptr || views[i].arrayShape.empty());
         }
         // A record read whole has its record-only root members, so detection names it a
-        // record, unless the names are written with escapes (detection reads names as they
-        // stand).
-        check(looksSaved || text.find('\\') != std::string_view::npos);
+        // record (their names unescaped, as the reader reads them), and a record's members
+        // alone, so the model reader names it one too.
+        check(looksSaved);
+        check(pxu_model::hasSavedRecordMembers(text));
     } catch (pxu_model::ModelError const& e) {
         check(std::string(e.what()).rfind("fuzz.json", 0) == 0);
     } catch (fl::except::IException const&) {

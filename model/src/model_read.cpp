@@ -956,8 +956,9 @@ std::unique_ptr<pxChecksumInfoValue> Reader::read() {
                 std::string_view const key = memberKey(c);
                 c.expect(':', "':'");
                 int const k = keyIndex(key, kTopKeys);
-                // A record's own member, and no model's before it: a saved record.
-                if (k < 0 && isRecordOnlyMember(key) && isSavedRecord(text_)) {
+                // Only a record's members, this the first a model does not take: a saved
+                // record (a model with a stray member of a record's name is refused as ever).
+                if (k < 0 && hasSavedRecordMembers(text_)) {
                     throw ModelError(name_ + ":" + lineColumn(text_, keyAt) + ": " + name_ +
                                      " is a saved checksum record, not a model (\"" +
                                      std::string(key) +

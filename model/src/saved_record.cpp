@@ -19,6 +19,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -461,32 +462,74 @@ private:
     bool variablesUnknown_ = false; // an array item before kept no expression
 };
 
-bool isRecordOnlyMember(std::string_view name) {
-    return isOneOf(kRecordOnly, name);
-}
+namespace {
 
-bool isSavedRecord(std::string_view text) {
+// Calls each(name) with the name of each member of text's root object in order, unescaped as
+// the readers read it, until each returns false or the names end: at the object's end, or where
+// the text is no JSON object or stops being one. Exhausted memory throws std::bad_alloc.
+template <class Each> void eachRootName(std::string_view text, Each&& each) {
     JsonCursor c(text, kMaxJsonDepth);
+    sj::parser parser; // unescapes a name written with escapes
     try {
         if (!c.take('{')) {
-            return false;
+            return;
         }
         while (c.peek() == '"') {
-            std::string_view const name = c.rawText();
-            if (isOneOf(kRecordOnly, name)) {
-                return true;
+            std::size_t const at = c.offset();
+            std::string_view name = c.rawText();
+            if (name.find('\\') != std::string_view::npos) {
+                simdjson::error_code const code =
+                    parser.parse(text.data() + at, c.offset() - at).get_string().get(name);
+                if (code == simdjson::MEMALLOC) {
+                    throw std::bad_alloc();
+                }
+                if (code != simdjson::SUCCESS) {
+                    return; // a bad escape: the readers say what is wrong
+                }
             }
-            if (isOneOf(kModelOnly, name) || !c.take(':')) {
-                return false;
+            if (!each(name) || !c.take(':')) {
+                return;
             }
             c.skipValue(1);
             if (!c.take(',')) {
-                return false;
+                return;
             }
         }
     } catch (JsonSyntaxError const&) {
     }
-    return false;
+}
+
+} // namespace
+
+bool isSavedRecord(std::string_view text) {
+    bool record = false;
+    eachRootName(text, [&](std::string_view name) {
+        record = isOneOf(kRecordOnly, name);
+        return !record && !isOneOf(kModelOnly, name);
+    });
+    return record;
+}
+
+bool hasSavedRecordMembers(std::string_view text) {
+    // A bit per member: the record's own (kRecordOnly, in order), then system and items.
+    unsigned constexpr kSystem = 1U << kRecordOnly.size();
+    unsigned constexpr kItems = kSystem << 1;
+    unsigned constexpr kDebugLines = 1U << (kRecordOnly.size() - 1); // the one it may leave out
+    unsigned constexpr kRequired = (kItems << 1) - 1 - kDebugLines;
+    static_assert(kRecordOnly.back() == "debugLines");
+    unsigned seen = 0;
+    bool other = false;
+    eachRootName(text, [&](std::string_view name) {
+        auto const own = std::find(kRecordOnly.begin(), kRecordOnly.end(), name);
+        unsigned const bit = own != kRecordOnly.end() ? 1U << (own - kRecordOnly.begin())
+                             : name == "system"       ? kSystem
+                             : name == "items"        ? kItems
+                                                      : 0;
+        other = bit == 0 || (seen & bit) != 0;
+        seen |= bit;
+        return !other;
+    });
+    return !other && (seen & kRequired) == kRequired;
 }
 
 SavedRecord readSavedRecord(std::string_view text, std::string const& name,

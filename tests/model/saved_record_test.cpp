@@ -78,11 +78,54 @@ TEST(SavedRecord, TheFirstMemberOfOneFormDecides) {
         {R"([{"checksum": 1}])", false},
         {R"({"system": "s", "checksum)", false}, // a name not closed: read as a model
         {R"({"system": {"checksum": 1}, "ports": []})", false},
+        // Names are read unescaped, as the readers read them.
+        {R"({"system": "s", "\u0063hecksum": "x"})", true},
+        {R"({"\u0073ystem": "s", "\u0069sUnique": false, "blocks": []})", true},
+        {R"({"system": "s", "\u0062locks": [], "checksum": "x"})", false},
+        {R"({"system": "s", "check\u0073um\u0000": "x"})", false},
+        {R"({"system": "s", "\uZZZZ": 1, "checksum": "x"})", false}, // a bad escape: a model
         {"", false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(pxu_model::isSavedRecord(c.text), c.record);
+    }
+}
+
+// A model reader names a text a record only where its root holds a record's members and no
+// others, whatever their values: a model with a stray member of a record's name is no record.
+TEST(SavedRecord, ItsMembersMakeARecordForTheModelReader) {
+    std::string const all = R"({"system": "s", "checksum": 1, "isUnique": 2, "blockerIds": 3, )"
+                            R"("structure": 4, "details": 5, "items": 6, "debugLines": 7})";
+    struct Case {
+        std::string text;
+        bool record;
+    };
+    Case const cases[] = {
+        {all, true},
+        {R"({"items": [], "details": {}, "structure": {}, "blockerIds": [], "isUnique": false, )"
+         R"("checksum": "x", "system": "s"})",
+         true}, // in any order, debugLines left out
+        {R"({"system": "s", "\u0063hecksum": 1, "isUnique": 2, "blockerIds": 3, )"
+         R"("structure": 4, "details": 5, "items": [1, )",
+         true}, // an escaped name; cut short in the last member
+        {all.substr(0, all.find("\"items\"")), false}, // cut short before the items
+        {R"({"system": "s", "checksum": 1, "blockerIds": 3, "structure": 4, "details": 5, )"
+         R"("items": 6})",
+         false}, // no isUnique
+        {R"({"checksum": {"system": "s", "items": []}, "system": "s", "blocks": [], )"
+         R"("items": []})",
+         false},
+        {R"({"system": "s", "details": "a draft", "items": []})", false},
+        {R"({"system": "s", "checksum": 1, "checksum": 1, "isUnique": 2, "blockerIds": 3, )"
+         R"("structure": 4, "details": 5, "items": 6})",
+         false}, // given twice
+        {all.substr(0, all.size() - 1) + R"(, "blocks": []})", false},
+        {"", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(pxu_model::hasSavedRecordMembers(c.text), c.record);
     }
 }
 

@@ -307,6 +307,19 @@ TEST(PxuChecksumModel, DiffReadsSavedRecordsInPlaceOfModels) {
     PxuResult const same = runPxu({"checksum", "--diff", ra.path, dir + "explain_a.json"});
     EXPECT_EQ(same.exitCode, 0) << same.err;
     EXPECT_NE(same.out.find("checksums are equal: 0 changed"), std::string::npos) << same.out;
+    // Its root names written with escapes, a record is read as one all the same.
+    std::string escaped = savedRecord(dir + "explain_a.json");
+    for (auto const& [plain, written] : {std::pair("\"checksum\":", R"("\u0063hecksum":)"),
+                                         std::pair("\"isUnique\":", R"("\u0069sUnique":)"),
+                                         std::pair("\"blockerIds\":", R"("\u0062lockerIds":)"),
+                                         std::pair("\"structure\":", R"("\u0073tructure":)"),
+                                         std::pair("\"details\":", R"("\u0064etails":)")}) {
+        escaped.replace(escaped.find(plain), std::strlen(plain), written);
+    }
+    TempFile const re(escaped);
+    PxuResult const sameEscaped = runPxu({"checksum", "--diff", re.path, dir + "explain_a.json"});
+    EXPECT_EQ(sameEscaped.exitCode, 0) << sameEscaped.err;
+    EXPECT_EQ(replaceAll(sameEscaped.out, re.path, ra.path), same.out);
     PxuResult const nested = runPxu({"checksum", "--diff", ra.path, dir + "explain_b.json"});
     EXPECT_NE(nested.out.find("    changed: " + ra.path +
                               " item 6 > 2 > 1: 'CompiledDataType' of block filter: 'double' -> "
@@ -1011,6 +1024,14 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
     TempFile const record(savedRecord(good.path)); // {"system":"top/sys","checksum":...
     // A record's member after a model's: a model with a member it does not know.
     TempFile const notRecord(R"({"system": "s", "blocks": [], "checksum": "x"})");
+    // Models that hold a member of a record's name before any of a model's own.
+    TempFile const strayChecksum(
+        R"({"checksum": {"system": "s", "items": []}, "system": "s", "blocks": [], "items": []})");
+    TempFile const strayDetails(R"({"system": "s", "details": "a draft", "items": []})");
+    // The same two, their names written with escapes.
+    TempFile const escapedRecord(
+        replaceAll(savedRecord(good.path), "\"checksum\":", R"("\u0063hecksum":)"));
+    TempFile const escapedNotRecord(R"({"system": "s", "\u0062locks": [], "checksum": "x"})");
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -1036,6 +1057,22 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
         {{"checksum", "--model", notRecord.path},
          1,
          "pxu: " + notRecord.path + ": unknown member \"checksum\"\n"},
+        {{"checksum", "--model", strayChecksum.path},
+         1,
+         "pxu: " + strayChecksum.path + ": unknown member \"checksum\"\n"},
+        {{"checksum", "--model", strayDetails.path},
+         1,
+         "pxu: " + strayDetails.path + ": unknown member \"details\"\n"},
+        {{"checksum", "--model", escapedRecord.path},
+         1,
+         escapedRecord.path + ":1:21: " + escapedRecord.path +
+             " is a saved checksum record, not a model (\"checksum\" is a record's member)"},
+        {{"checksum", "--model", escapedNotRecord.path},
+         1,
+         "pxu: " + escapedNotRecord.path + ": unknown member \"checksum\"\n"},
+        {{"checksum", "--diff", escapedNotRecord.path, good.path},
+         2,
+         "pxu: " + escapedNotRecord.path + ": unknown member \"checksum\"\n"},
         {{"checksum", "--model", "/nonexistent/m.json"},
          1,
          "/nonexistent/m.json: cannot open the file"},

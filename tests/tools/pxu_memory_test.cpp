@@ -101,9 +101,13 @@ TEST(PxuMemory, DiffTroubleIsExitCodeTwoWhereverMemoryRunsOut) {
     ASSERT_EQ(runInProcess({"checksum", "--model", a.path, "--json"}, saved), 0)
         << saved.err.text();
     TempFile const record(saved.out.text());
+    std::string escaped = saved.out.text(); // "checksum" written with an escape
+    escaped.replace(escaped.find("\"checksum\":"), 11, R"("\u0063hecksum":)");
+    TempFile const escapedRecord(escaped);
     for (Words const& args : {Words{"checksum", "--diff", a.path, b.path},
                               Words{"checksum", "--diff", a.path, b.path, "--json"},
                               Words{"checksum", "--diff", record.path, b.path},
+                              Words{"checksum", "--diff", escapedRecord.path, b.path},
                               Words{"checksum", "--diff", readsA.path, readsB.path},
                               Words{"checksum", "--diff", readsA.path, readsB.path, "--json"}}) {
         SCOPED_TRACE(describeRun(args, ""));

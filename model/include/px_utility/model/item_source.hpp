@@ -62,11 +62,15 @@ private:
 
 /// Whether text (JSON) is a saved record rather than a model file: the first member of its root
 /// object that only one of the two has decides (`checksum`, `isUnique`, `blockerIds`,
-/// `structure`, `details`, `debugLines`: a record). Anything else, text that is no JSON object
-/// too, is taken for a model file, whose reader says what is wrong with it.
+/// `structure`, `details`, `debugLines`: a record), its name read unescaped as both readers read
+/// it. Anything else, text that is no JSON object too, is taken for a model file, whose reader
+/// says what is wrong with it. Exhausted memory throws std::bad_alloc.
 bool isSavedRecord(std::string_view text);
-/// Whether name is a root member that only a saved record has (`checksum`, `isUnique`, ...).
-bool isRecordOnlyMember(std::string_view name);
+/// Whether the members of text's root object are a saved record's and no others, each once, all
+/// those it needs among them (`debugLines` may be left out), their names unescaped and their
+/// values left unread: how a model reader knows a record it was given. A text cut short counts
+/// the members before the cut. Exhausted memory throws std::bad_alloc.
+bool hasSavedRecordMembers(std::string_view text);
 
 /// Reads text as a saved record (name names it in messages), strictly: a member it does not know,
 /// a member given twice, a value of the wrong type or form, a missing member or text that is not
