@@ -165,7 +165,8 @@ std::vector<std::string> readLines() {
         std::size_t const nl = text.find('\n', start);
         std::size_t const stop = nl == std::string::npos ? text.size() : nl;
         std::size_t const length = stop - start;
-        bool const cr = length > 0 && text[stop - 1] == '\r';
+        // "\r" ends a line only before "\n": a last line that ends in "\r" keeps it.
+        bool const cr = nl != std::string::npos && length > 0 && text[stop - 1] == '\r';
         lines.push_back(text.substr(start, cr ? length - 1 : length));
         start = stop + 1;
     }
