@@ -135,10 +135,14 @@ std::string readInput(int fd, std::string const& where) {
 
 } // namespace
 
-std::string readStandardInput() {
+void requireStandardInput() {
     if (!standardInputOpen) {
         throw Failure("pxu: cannot read standard input: it is closed");
     }
+}
+
+std::string readStandardInput() {
+    requireStandardInput();
     return readInput(STDIN_FILENO, "standard input");
 }
 
@@ -268,6 +272,12 @@ CLI::Option* addWholeNumberOption(CLI::App& app, std::string const& name, int& t
         help);
     option->type_name("N");
     return option;
+}
+
+CLI::Validator nonEmptyValue() {
+    return CLI::Validator(
+        [](std::string& value) { return value.empty() ? "the value is empty" : std::string(); },
+        std::string(), "NONEMPTY");
 }
 
 std::string depthIndent(std::size_t depth) {
