@@ -159,11 +159,13 @@ void PaddedText::finish() {
 
 namespace {
 
-// Closes the descriptor it holds (not standard input).
+// Closes the descriptor it opened; standard input ("-") stays open. A file opened while
+// standard input is closed gets descriptor 0 and is closed too, so that a later "-" cannot read it.
 struct Descriptor {
     int fd;
+    bool opened;
     ~Descriptor() {
-        if (fd > 0) {
+        if (opened && fd >= 0) {
             ::close(fd);
         }
     }
@@ -177,7 +179,9 @@ struct Descriptor {
 
 PaddedText readModelText(std::string const& path, std::string const& display,
                          std::size_t maxBytes) {
-    Descriptor const file{path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    bool const standardInput = path == "-";
+    Descriptor const file{standardInput ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC),
+                          !standardInput};
     if (file.fd < 0) {
         failWith(display, "cannot open the file", errno);
     }

@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -278,6 +279,26 @@ TEST(ModelKeys, MappedFilesReadAsTheirText) {
     } catch (pxu_model::ModelError const& e) {
         EXPECT_EQ(std::string(e.what()), path + " holds a NUL at byte offset 5000");
     }
+    std::remove(path.c_str());
+}
+
+// With standard input closed, a model file opened gets descriptor 0; it is closed again after
+// the read, as any other, so that nothing later takes it for standard input.
+TEST(ModelKeys, AFileReadAsDescriptorZeroIsClosedAgain) {
+    std::string const path =
+        ::testing::TempDir() + "model_keys_fd0_" + std::to_string(::getpid()) + ".json";
+    std::string const text = model(kItems);
+    std::ofstream(path, std::ios::binary) << text;
+    int const saved = ::dup(0);
+    ASSERT_GE(saved, 0);
+    ::close(0);
+    pxu_model::ModelChecksum const fromFile = pxu_model::checksumModelFile(path, {});
+    bool const leftOpen = ::fcntl(0, F_GETFD) != -1;
+    ::dup2(saved, 0);
+    ::close(saved);
+    EXPECT_FALSE(leftOpen);
+    pxu_model::ModelChecksum const fromText = pxu_model::checksumModel(text, "m.json", {});
+    EXPECT_EQ(fromFile.checksum.value->getValue(), fromText.checksum.value->getValue());
     std::remove(path.c_str());
 }
 

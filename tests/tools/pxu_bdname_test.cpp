@@ -84,6 +84,7 @@ TEST(PxuBdname, AnInvalidModeValueIsTurnedOff) {
          "",
          "bad --mode 'loud' (expected off, warn or on, or a whole number"},
         {{"bdname", "compare", "--mode", "ON", "a", "b"}, "", "bad --mode 'ON'"},
+        {{"bdname", "compare", "--mode", "", "a", "b"}, "", "pxu: --mode: the value is empty"},
         {{"bdname", "compare", "--mode", "99999999999", "a", "b"}, "", "bad --mode '99999999999'"},
         {{"bdname", "compare", "a"}, "", "compare takes two names A and B"},
         {{"bdname", "compare", "a", "b", "c"}, "", "compare takes two names A and B"},

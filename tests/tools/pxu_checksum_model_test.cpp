@@ -1121,6 +1121,12 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
          2,
          "--descriptions and --blocker-types take only --json"},
         {{"checksum", "--details"}, 2, "--details needs --model"},
+        // An empty file name is no file, never the option left out.
+        {{"checksum", "--model", ""}, 2, "pxu: --model: the value is empty"},
+        {{"checksum", "--diff", "", good.path}, 2, "pxu: --diff: the value is empty"},
+        {{"checksum", "--diff", "-", "-"},
+         2,
+         "--diff takes standard input ('-') for one of A and B only"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(describeRun(c.args, ""));
@@ -1128,6 +1134,34 @@ TEST(PxuChecksumModel, BadInputSaysWhereAndPrintsNothing) {
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST(PxuChecksumModel, ClosedStandardInputIsNoModel) {
+    // With standard input closed, the file read first may take descriptor 0: "-" must not read
+    // that file a second time as standard input.
+    TempFile const good(kSmall);
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        int pipedExitCode; // the model is unique: a diff of it with itself differs
+    };
+    std::vector<Case> const cases = {
+        {{"checksum", "--model", "-"}, 1, 0},
+        {{"checksum", "--diff", good.path, "-"}, 2, 1},
+        {{"checksum", "--diff", "-", good.path}, 2, 1},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(describeRun(c.args, "") + " <&-");
+        PxuResult const closed = runPxuOn(c.args, nullptr);
+        EXPECT_EQ(closed.exitCode, c.exitCode);
+        EXPECT_EQ(closed.out, "");
+        EXPECT_EQ(closed.err, "pxu: cannot read standard input: it is closed\n");
+        // With the model on standard input the same command reads it.
+        PxuResult const piped = runPxu(c.args, kSmall);
+        EXPECT_EQ(piped.exitCode, c.pipedExitCode) << piped.err;
+        EXPECT_EQ(piped.err, "");
+        EXPECT_NE(piped.out, "");
     }
 }
 

@@ -39,6 +39,7 @@ TEST(PxuGrid, Snap) {
         {{"grid", "snap", "2147483648"}, "", "bad X '2147483648'"},
         {{"grid", "snap", "seven"}, "", "bad X 'seven'"},
         {{"grid", "snap", "--spacing", "3", "1"}, "", "bad --spacing '3'"},
+        {{"grid", "snap", "--spacing", "", "7"}, "", "pxu: --spacing: the value is empty"},
         {{"grid", "snap", "--spacing", "5.0", "1"}, "", "bad --spacing '5.0'"},
         {{"grid", "snap", "--"}, "", "snap needs at least one X"},
         {{"grid", "snap", "--", "--spacing"}, "", "bad X '--spacing'"},

@@ -173,6 +173,34 @@ TEST(PxuInput, UnreadableStandardInputIsAReportedFailure) {
     EXPECT_EQ(empty.out, "[0xD98C1DD4, 0x04B2008F, 0x980980E9, 0x7E42F8EC]\n");
 }
 
+TEST(PxuInput, LinesEndAtLineFeedsOnly) {
+    // "\r\n" and "\n" end a line; a "\r" anywhere else, at the very end too, is text.
+    struct Case {
+        std::string input;
+        std::vector<std::string> lines;
+    };
+    std::vector<Case> const cases = {
+        {"a\r\nb\n", {"a", "b"}}, {"a\nb", {"a", "b"}}, {"a\r", {"a\r"}},
+        {"a\nb\r", {"a", "b\r"}}, {"a\r\r\n", {"a\r"}}, {"\r", {"\r"}},
+        {"a\rb\n", {"a\rb"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(describeRun({"path", "escape", "--json"}, c.input));
+        PxuResult const r = runPxu({"path", "escape", "--json"}, c.input);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::string expected;
+        for (std::string const& line : c.lines) {
+            expected += nlohmann::json{{"input", line}, {"escaped", line}}.dump() + "\n";
+        }
+        EXPECT_EQ(r.out, expected);
+    }
+    // Folded as an item, the "\r" of a last line counts as the same text given as an argument.
+    PxuResult const line = runPxu({"checksum"}, "text a\r");
+    PxuResult const argument = runPxu({"checksum", "--text", "a\r"});
+    EXPECT_EQ(line.exitCode, 0) << line.err;
+    EXPECT_EQ(line.out, argument.out);
+}
+
 TEST(PxuInput, StandardInputIsCheckedAsItIsRead) {
     // An endless stream of NULs is refused at its first byte, never read to the end.
     for (Words const& command : kStdinReaders) {

@@ -42,6 +42,7 @@ TEST(PxuNumber, DoubleAndFloatTexts) {
         {{"number", " 1"}, "", "bad X ' 1'"},
         {{"number", "--names", "a,b", "1"}, "", "bad --names 'a,b'"},
         {{"number", "--names", "a,b,c,d", "1"}, "", "bad --names 'a,b,c,d'"},
+        {{"number", "--names", "", "1"}, "", "pxu: --names: the value is empty"},
     });
 }
 

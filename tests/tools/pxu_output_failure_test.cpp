@@ -83,4 +83,22 @@ TEST(PxuOutputFailure, UnwritableOutputIsAFailure) {
     }
 }
 
+// Help and --version are output too: one that cannot be written is a failure, as data is.
+TEST(PxuOutputFailure, UnwritableHelpOrVersionIsAFailure) {
+    std::vector<std::vector<std::string>> const runs = {
+        {"--help"}, {"--version"}, {"path", "--help"}, {"path", "encode", "--help"}, {"eval", "-h"},
+    };
+    for (std::vector<std::string> const& args : runs) {
+        SCOPED_TRACE(describeRun(args, ""));
+        PxuResult const r = runPxu(args, "", "/dev/full");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "pxu: cannot write the output\n");
+        // Written where it can be, the same run succeeds.
+        PxuResult const written = runPxu(args);
+        EXPECT_EQ(written.exitCode, 0);
+        EXPECT_NE(written.out, "");
+        EXPECT_EQ(written.err, "");
+    }
+}
+
 } // namespace

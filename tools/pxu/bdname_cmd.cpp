@@ -169,7 +169,8 @@ void setup(CLI::App& app) {
     cmd->add_option("--mode", opts->mode,
                     "off, warn or on (default: the switch's value, warn); an integer is stored in "
                     "the switch as it is")
-        ->type_name("MODE");
+        ->type_name("MODE")
+        ->check(pxu_tool::nonEmptyValue());
     cmd->add_flag("--paths", opts->paths,
                   "A and B are file paths: check their file stems (the path check)");
     cmd->add_flag("--json", opts->json,

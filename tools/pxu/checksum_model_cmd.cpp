@@ -322,13 +322,14 @@ void addModelOptions(CLI::App& app, ModelOptions& options) {
                        "Build the checksum of a JSON model file (docs/MODEL_FORMAT.md; - reads "
                        "standard input) "
                        "and print it and whether it is unique");
-    model->type_name("FILE");
+    model->type_name("FILE")->check(nonEmptyValue());
     CLI::Option* diff = app.add_option(
         "--diff", options.diff,
         "Build two model files' checksums with details and print the "
-        "items that differ (either file may be the saved record of a build, --model --json); "
+        "items that differ (either file may be the saved record of a build, --model --json; - "
+        "reads standard input, for one of them only); "
         "exit 0 equal, 1 differ, 2 trouble (bad input, an unreadable file, exhausted memory)");
-    diff->expected(2)->type_name("A B")->excludes(model);
+    diff->expected(2)->type_name("A B")->excludes(model)->check(nonEmptyValue());
     addWholeNumberOption(app, "--max-elements", options.maxElements,
                          "With --model or --diff: the most elements a model's arrays may hold in "
                          "all (default " +
@@ -404,6 +405,10 @@ bool runModelCommand(ModelOptions const& options) {
         }
         if (options.json && !options.color.empty()) {
             throw UsageError("--diff --json takes no --color");
+        }
+        if (options.diff[0] == "-" && options.diff[1] == "-") {
+            // Standard input is read once: the second "-" would find it used up.
+            throw UsageError("--diff takes standard input ('-') for one of A and B only");
         }
         auto const [text, equal] = runDiff(options);
         text.writeTo(std::cout);

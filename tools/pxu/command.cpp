@@ -135,10 +135,14 @@ std::string readInput(int fd, std::string const& where) {
 
 } // namespace
 
-std::string readStandardInput() {
+void requireStandardInput() {
     if (!standardInputOpen) {
         throw Failure("pxu: cannot read standard input: it is closed");
     }
+}
+
+std::string readStandardInput() {
+    requireStandardInput();
     return readInput(STDIN_FILENO, "standard input");
 }
 
@@ -165,7 +169,8 @@ std::vector<std::string> readLines() {
         std::size_t const nl = text.find('\n', start);
         std::size_t const stop = nl == std::string::npos ? text.size() : nl;
         std::size_t const length = stop - start;
-        bool const cr = length > 0 && text[stop - 1] == '\r';
+        // "\r" ends a line only before "\n": a last line that ends in "\r" keeps it.
+        bool const cr = nl != std::string::npos && length > 0 && text[stop - 1] == '\r';
         lines.push_back(text.substr(start, cr ? length - 1 : length));
         start = stop + 1;
     }
@@ -267,6 +272,12 @@ CLI::Option* addWholeNumberOption(CLI::App& app, std::string const& name, int& t
         help);
     option->type_name("N");
     return option;
+}
+
+CLI::Validator nonEmptyValue() {
+    return CLI::Validator(
+        [](std::string& value) { return value.empty() ? "the value is empty" : std::string(); },
+        std::string(), "NONEMPTY");
 }
 
 std::string depthIndent(std::size_t depth) {

@@ -79,6 +79,10 @@ void setInputLimit(std::size_t bytes) noexcept;
 // Throws UsageError "<where> is not UTF-8 at byte offset N" or "<where> holds a NUL at byte
 // offset N" for the first such byte of text (offsets from 0); returns when text is clean.
 void checkInputText(std::string_view text, std::string const& where);
+// Throws Failure "pxu: cannot read standard input: it is closed" when the process started
+// without a standard input (a file opened since may hold descriptor 0 and must not pass for it).
+// Every reader of standard input, "-" as a file name too, asks this first.
+void requireStandardInput();
 // All of standard input, checked as it is read. UsageError as checkInputText says, or "standard
 // input holds more than N bytes (...)" beyond the input limit; Failure when it cannot be read.
 std::string readStandardInput();
@@ -129,6 +133,9 @@ double parseDecimalNumber(std::string const& text, std::string const& what);
 // keeps its value when the option is not given.
 CLI::Option* addWholeNumberOption(CLI::App& app, std::string const& name, int& target,
                                   std::string const& help, int min, int max);
+// A check for an option whose empty value would read as the option left out (a file name, a
+// mode): `->check(nonEmptyValue())` refuses "" as bad usage, "<option>: the value is empty".
+CLI::Validator nonEmptyValue();
 // Trees printed one node per line (pxu parse, pxu eval) indent a line by two spaces per level
 // of depth up to kIndentedDepth; a deeper line starts with its depth as "<N> " instead, so the
 // output stays linear in the tree's size however deep it is.

@@ -72,7 +72,8 @@ void setup(CLI::App& app) {
         pxu_tool::addVerbatimCommand(app, "snap", "Coordinates snapped to the grid", &runSnap);
     snap->add_option("--spacing", opts->spacing,
                      "Snapping spacing, 1 or 5 (sets the switch ChangeGridSizeTo1Px to 1 or 0)")
-        ->type_name("S");
+        ->type_name("S")
+        ->check(pxu_tool::nonEmptyValue());
     snap->add_flag("--json", opts->json, "Print [{\"x\":n,\"spacing\":n,\"snapped\":n}, ...]");
     snap->footer("Usage: pxu grid snap [--spacing S] [--json] X ...\n"
                  "Prints each X rounded to the nearest multiple of the snapping spacing, halves "

@@ -61,9 +61,12 @@ private:
 };
 
 // Runs read (which reads path under options' input limit), input that is not text made a
-// UsageError.
+// UsageError; "-" (standard input) only when the process has one.
 template <class Read>
 auto underInputLimit(std::string const& path, pxu_model::BuildOptions& options, Read&& read) {
+    if (path == "-") {
+        requireStandardInput();
+    }
     options.maxInputBytes = inputLimit();
     try {
         return read();

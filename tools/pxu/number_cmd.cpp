@@ -74,7 +74,8 @@ void setup(CLI::App& app) {
     pxu_tool::takeVerbatimArguments(app);
     app.add_option("--names", opts->names,
                    "Names for not-a-number, infinity and minus infinity, comma-separated")
-        ->type_name("N,I,M");
+        ->type_name("N,I,M")
+        ->check(pxu_tool::nonEmptyValue());
     app.add_flag("--json", opts->json, "Print [{\"text\":..,\"double\":..,\"float\":..}, ...]");
     app.footer("Usage: pxu number [--names N,I,M] [--json] X ...\n"
                "Prints per X its double text and its float text (the value rounded to a float), "

@@ -56,12 +56,23 @@ CommandWords commandWords(CLI::App& app, int argc, char** argv) {
     CommandWords w;
     w.command = &app;
     int i = 1;
-    while (i < argc && std::strncmp(argv[i], "--max-input-bytes", 17) == 0) {
+    // The option itself, "--max-input-bytes N" or "--max-input-bytes=N"; a longer word that
+    // merely starts so is an unknown option.
+    while (i < argc && std::strncmp(argv[i], "--max-input-bytes", 17) == 0 &&
+           (argv[i][17] == '\0' || argv[i][17] == '=')) {
         i += argv[i][17] == '=' ? 1 : 2;
     }
     for (; i < argc && w.command->get_require_subcommand_min() > 0; ++i) {
         std::string const word = argv[i];
-        if (word.empty() || word[0] == '-') {
+        if (!word.empty() && word[0] == '-') {
+            // CLI11 answers an option it does not know here with "A subcommand is required".
+            if (word == "--") {
+                w.unknown =
+                    "'" + w.path + "' needs its subcommand before '--' (see " + w.path + " --help)";
+            } else if (w.command->get_option_no_throw(word.substr(0, word.find('='))) == nullptr) {
+                w.unknown = "unknown option '" + word + "' for '" + w.path + "' (see " + w.path +
+                            " --help)";
+            }
             break;
         }
         CLI::App* next = nullptr;
@@ -100,25 +111,31 @@ void report(char const* prefix, std::string_view message) {
 
 namespace {
 
+// The exit code code once everything written has reached stdout; data that never did (a full
+// disk, a closed pipe) makes the run a failure, help and --version included, never a success.
+int afterOutput(int code) {
+    if (!std::cout.flush()) {
+        std::cerr << "pxu: cannot write the output\n";
+        return 1;
+    }
+    return code;
+}
+
 // Reads the options and runs the command they name; the exit code of each way it ends.
 int parseAndRun(CLI::App& app, int argc, char** argv, int trouble) {
     try {
         app.parse(argc, argv);
     } catch (CLI::CallForHelp const& e) {
-        return app.exit(e);
+        return afterOutput(app.exit(e));
     } catch (CLI::CallForAllHelp const& e) {
-        return app.exit(e);
+        return afterOutput(app.exit(e));
     } catch (CLI::Success const& e) {
-        return app.exit(e);
+        return afterOutput(app.exit(e));
     } catch (CLI::ParseError const& e) {
         app.exit(e);
         return 2;
     } catch (pxu_tool::ExitStatus const& e) {
-        if (!std::cout.flush()) {
-            std::cerr << "pxu: cannot write the output\n";
-            return 1;
-        }
-        return e.code;
+        return afterOutput(e.code);
     } catch (pxu_tool::UsageError const& e) {
         report("pxu: ", e.what());
         return 2;
@@ -134,16 +151,12 @@ int parseAndRun(CLI::App& app, int argc, char** argv, int trouble) {
         report("pxu: ", e.what());
         return trouble;
     }
-    // Data that never reached stdout (a full disk, a closed pipe) is a failure, not a success.
-    if (!std::cout.flush()) {
-        std::cerr << "pxu: cannot write the output\n";
-        return 1;
-    }
-    return 0;
+    return afterOutput(0);
 }
 
 int runCommandLine(int argc, char** argv, int trouble) {
-    CLI::App app{"pxu: Plexa utility library tool"};
+    // Named, so that help shows "pxu", not the path the program was started by.
+    CLI::App app{"pxu: Plexa utility library tool", "pxu"};
     app.require_subcommand(1);
     app.set_version_flag(
         "--version", std::string("pxu ") + px_utility_version + ", built " + px_utility_build_date,
@@ -157,14 +170,18 @@ int runCommandLine(int argc, char** argv, int trouble) {
            "Refuse a standard input or input file longer than N bytes (default " +
                std::to_string(pxu_tool::kDefaultMaxInputBytes) + "); give it before the family")
         ->type_name("N");
-    app.failure_message([](CLI::App const* a, CLI::Error const& e) {
-        return pxu_tool::shortenMessage(CLI::FailureMessage::simple(a, e));
-    });
     for (auto& [name, family] : pxu_tool::families()) {
         CLI::App* sub = app.add_subcommand(name, family.description);
         family.setup(*sub);
     }
     CommandWords const words = commandWords(app, argc, argv);
+    // CLI11's own diagnostics (a missing or repeated option value, a value out of its set, an
+    // extra argument) on one line, as the tool's are.
+    app.failure_message([path = words.path](CLI::App const*, CLI::Error const& e) {
+        return pxu_tool::shortenMessage("pxu: " + std::string(e.what()) + " (see " + path +
+                                        " --help)") +
+               "\n";
+    });
     // Every command-line word is text; one check before the options are read.
     try {
         for (int i = 1; i < argc; ++i) {
