@@ -77,6 +77,41 @@ template <class Id> pxsvDiagnosticImpl* argumentError() noexcept {
     return pxsvCreateOutOfMemoryDiagnostic();
 }
 
+// Reads the list field that starts at p and ends at the next comma or the end of the text,
+// blanks around it trimmed, into buffer (when not null); next is set to the byte after that
+// comma, or to null where the field is the last.
+GetKorvaListFieldStatus readListField(char const* p, char* buffer, bool waiveCheck,
+                                      char const*& next) {
+    while (pxuIsSpaceByte(*p)) {
+        ++p;
+    }
+    char const* end = std::strchr(p, ',');
+    next = end != nullptr ? end + 1 : nullptr;
+    if (end == nullptr) {
+        end = p + std::strlen(p);
+    }
+    if (end == p) {
+        return pxuListFieldInvalid;
+    }
+    while (end > p && pxuIsSpaceByte(end[-1])) {
+        --end;
+    }
+    std::size_t const length = static_cast<std::size_t>(end - p);
+    if (length > kMaxName) {
+        return pxuListFieldInvalid;
+    }
+    char field[kMaxName + 1];
+    std::memcpy(field, p, length);
+    field[length] = '\0';
+    if (buffer != nullptr) {
+        std::memcpy(buffer, field, length + 1);
+    }
+    if (waiveCheck) {
+        return pxuListFieldCopied;
+    }
+    return vxIsValidKvName(field) ? pxuListFieldCopied : pxuListFieldInvalid;
+}
+
 } // namespace
 
 bool pxIsValidANSICIdentifier(char const* text, bool allowRtPrefix) {
@@ -124,33 +159,8 @@ GetKorvaListFieldStatus pxuGetKorvaListField(char const* list, unsigned int inde
         }
         ++p;
     }
-    while (pxuIsSpaceByte(*p)) {
-        ++p;
-    }
-    char const* end = std::strchr(p, ',');
-    if (end == nullptr) {
-        end = p + std::strlen(p);
-    }
-    if (end == p) {
-        return pxuListFieldInvalid;
-    }
-    while (end > p && pxuIsSpaceByte(end[-1])) {
-        --end;
-    }
-    std::size_t const length = static_cast<std::size_t>(end - p);
-    if (length > kMaxName) {
-        return pxuListFieldInvalid;
-    }
-    char field[kMaxName + 1];
-    std::memcpy(field, p, length);
-    field[length] = '\0';
-    if (buffer != nullptr) {
-        std::memcpy(buffer, field, length + 1);
-    }
-    if (waiveCheck) {
-        return pxuListFieldCopied;
-    }
-    return vxIsValidKvName(field) ? pxuListFieldCopied : pxuListFieldInvalid;
+    char const* next = nullptr;
+    return readListField(p, buffer, waiveCheck, next);
 }
 
 bool pxuGetNumKorvaNamesInList(char const* list, int* count, bool waiveCheck) {
@@ -158,15 +168,11 @@ bool pxuGetNumKorvaNamesInList(char const* list, int* count, bool waiveCheck) {
     char name[kMaxName + 1];
     int found = 0;
     if (std::strchr(text, ',') != nullptr) {
-        for (unsigned int i = 0;; ++i) {
-            GetKorvaListFieldStatus const status = pxuGetKorvaListField(text, i, name, waiveCheck);
-            if (status == pxuListFieldNotFound) {
-                break;
-            }
-            if (status == pxuListFieldInvalid) {
+        // One pass: each field is read where the one before it ended.
+        for (char const* p = text; p != nullptr; ++found) {
+            if (readListField(p, name, waiveCheck, p) == pxuListFieldInvalid) {
                 return false;
             }
-            ++found;
         }
     } else {
         if (!pxu::BlockPathUtil::getStrippedKorvaName(text, name)) {
