@@ -354,6 +354,10 @@ TEST(PxuNumbers, TypedCountsAreBoundedBeforeAnythingIsAllocated) {
          "bad --max-input-bytes '0' (expected a whole number from 1 to 1099511627776)"},
         {{"--max-input-bytes", "1099511627777", "eval", "1"}, "", "bad --max-input-bytes"},
         {{"--max-input-bytes", "1k", "eval", "1"}, "", "bad --max-input-bytes '1k'"},
+        // A forgotten value: the family word is the bad value, not the word after it the family.
+        {{"--max-input-bytes", "eval", "1"},
+         "",
+         "pxu: bad --max-input-bytes 'eval' (expected a whole number from 1 to 1099511627776)\n"},
     });
     // The largest count is taken: the evaluation then answers for itself.
     PxuResult const most = runPxu({"eval", "--outputs", "65536", "1"});

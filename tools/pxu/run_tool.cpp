@@ -52,6 +52,12 @@ struct CommandWords {
     std::string unknown;
 };
 
+// The value of --max-input-bytes; a UsageError names a bad one.
+std::size_t maxInputBytesOf(std::string const& text) {
+    return static_cast<std::size_t>(
+        pxu_tool::parseWholeNumber(text, "--max-input-bytes", 1, pxu_tool::kLargestInputLimit));
+}
+
 CommandWords commandWords(CLI::App& app, int argc, char** argv) {
     CommandWords w;
     w.command = &app;
@@ -60,7 +66,19 @@ CommandWords commandWords(CLI::App& app, int argc, char** argv) {
     // merely starts so is an unknown option.
     while (i < argc && std::strncmp(argv[i], "--max-input-bytes", 17) == 0 &&
            (argv[i][17] == '\0' || argv[i][17] == '=')) {
-        i += argv[i][17] == '=' ? 1 : 2;
+        bool const joined = argv[i][17] == '=';
+        // Its value is checked here, before the words after it are taken for the family: a
+        // forgotten N would make the family word the value and the next word the family.
+        if (joined || i + 1 < argc) {
+            try {
+                maxInputBytesOf(joined ? argv[i] + 18 : argv[i + 1]);
+            } catch (pxu_tool::UsageError const& e) {
+                w.unknown = e.what();
+                w.firstArgument = argc;
+                return w;
+            }
+        }
+        i += joined ? 1 : 2;
     }
     for (; i < argc && w.command->get_require_subcommand_min() > 0; ++i) {
         std::string const word = argv[i];
@@ -163,10 +181,7 @@ int runCommandLine(int argc, char** argv, int trouble) {
         "Print the version and the build date and exit");
     app.add_option_function<std::string>(
            "--max-input-bytes",
-           [](std::string const& text) {
-               pxu_tool::setInputLimit(static_cast<std::size_t>(pxu_tool::parseWholeNumber(
-                   text, "--max-input-bytes", 1, pxu_tool::kLargestInputLimit)));
-           },
+           [](std::string const& text) { pxu_tool::setInputLimit(maxInputBytesOf(text)); },
            "Refuse a standard input or input file longer than N bytes (default " +
                std::to_string(pxu_tool::kDefaultMaxInputBytes) + "); give it before the family")
         ->type_name("N");
