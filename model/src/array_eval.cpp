@@ -45,12 +45,10 @@ std::size_t elementsIn(vxArray const* a) {
     return total;
 }
 
-// Lowers the evaluator's bound on one array's elements while alive.
+// Sets the evaluator's bound on one array's elements while alive.
 class EvalElementBound {
 public:
-    explicit EvalElementBound(std::size_t limit)
-        : previous_(in::setMaxEvalElements(
-              std::min(std::max<std::size_t>(limit, 1), in::kMaxEvalElements))) {}
+    explicit EvalElementBound(std::size_t bound) : previous_(in::setMaxEvalElements(bound)) {}
     ~EvalElementBound() { in::setMaxEvalElements(previous_); }
     EvalElementBound(EvalElementBound const&) = delete;
     EvalElementBound& operator=(EvalElementBound const&) = delete;
@@ -102,18 +100,19 @@ matrix::unique_vxarray_ptr ArrayEvaluator::evaluate(std::string const& text) {
     if (!workspace_) {
         workspace_.emplace("pxu checksum");
     }
-    std::size_t const left = maxElements_ - std::min(elements_, maxElements_);
+    std::size_t const bound = elementBound();
     vxArray* out = nullptr;
     pxsvDiagnosticImpl* d = nullptr;
     {
         in::DataEvaluation const data; // a model is data: nothing prompts, reads or dispatches
-        EvalElementBound const bound(left);
+        EvalElementBound const lowered(bound);
         d = pxu::KVEvalUtil::EvalKorvaExpressionInDesiredWS(text.c_str(), workspace_->ws, 1, &out);
     }
     matrix::unique_vxarray_ptr value(out);
     if (d != nullptr) {
         DiagnosticText const reason = takeDiagnostic(d);
-        if (left < in::kMaxEvalElements &&
+        // Refused under the model's bound, not the evaluator's own: the model is past it.
+        if (bound < in::kMaxEvalElements &&
             reason.text.find("korva:in:ArrayTooLarge") != std::string::npos) {
             throw pastBound();
         }

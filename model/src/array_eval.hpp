@@ -44,7 +44,8 @@ public:
 
 private:
     ItemFailure pastBound() const;
-    // The element bound the next evaluation is made under (as EvalElementBound sets it).
+    // The element bound the next evaluation is made under: what is left of maxElements, at
+    // least 1 and at most the evaluator's own.
     std::size_t elementBound() const noexcept;
     // Whether the workspace holds no variables (none made yet, or none assigned), so that an
     // expression's value depends on its text alone.
