@@ -4,6 +4,7 @@
 
 #include "px_utility/core_util/checksum_observer.hpp"
 #include "px_utility/model/array_values.hpp"
+#include "px_utility/model/hex_bytes.hpp"
 #include "px_utility/model/number_text.hpp"
 
 #include "pxsv/conversion.hpp"
@@ -92,13 +93,8 @@ std::string quoted(std::string const& text) {
 }
 
 std::string hexText(std::vector<unsigned char> const& bytes) {
-    static char const digits[] = "0123456789abcdef";
-    std::string out = "0x";
-    for (unsigned char b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
+    return "0x" + hexBytesText(
+                      std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size()));
 }
 
 // "blocker 11 DataStoreReadOrWrite 't', level 0: <reason>": type, message key, text, level and

@@ -9,6 +9,7 @@
 #include "command.hpp"
 #include "json_text.hpp"
 
+#include "px_utility/model/hex_bytes.hpp"
 #include "px_utility/model/model_file.hpp"
 #include "px_utility/model/number_text.hpp"
 
@@ -131,19 +132,6 @@ void appendTable(PieceText& out, Built& b) {
         });
 }
 
-// Two lower-case hex digits per byte of text.
-std::string hexOf(std::string_view text) {
-    static char const digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(2 * text.size());
-    for (char c : text) {
-        auto const byte = static_cast<unsigned char>(c);
-        out += digits[byte >> 4];
-        out += digits[byte & 15];
-    }
-    return out;
-}
-
 // One item as a diff reads it again from a saved record (docs/MODEL_FORMAT.md: the items of
 // --model --json): key is null for a nested item, which is matched by its description and
 // object; digest is the key's at the top level and the view's below it. The value is the text
@@ -163,7 +151,7 @@ void writeItemJson(JsonText& j, pxu_model::ItemView const& v, pxu_model::ItemKey
     j.key("bytes");
     j.number(static_cast<std::uint64_t>(v.size));
     j.key("head");
-    j.string(hexOf(v.head));
+    j.string(pxu_model::hexBytesText(v.head));
     j.key("description");
     j.string(v.description);
     j.key("object");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,19 @@ inline std::size_t appendHexBytes(std::string_view text, std::vector<unsigned ch
         bytes.push_back(static_cast<unsigned char>(hi * 16 + lo));
     }
     return std::string_view::npos;
+}
+
+/// Two lower-case hex digits per byte of bytes, as appendHexBytes reads them back.
+inline std::string hexBytesText(std::string_view bytes) {
+    static char const digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * bytes.size());
+    for (char c : bytes) {
+        auto const byte = static_cast<unsigned char>(c);
+        out += digits[byte >> 4];
+        out += digits[byte & 15];
+    }
+    return out;
 }
 
 } // namespace pxu_model
