@@ -3,6 +3,7 @@
 // reused for every element, so its memory is that of the largest element, not of the file) and
 // its item fed to the builder at once, so nothing of an item is kept once it is fed. A second
 // parser reads the next short element ahead, so that the id table slot it needs is prefetched.
+#include "model_read.hpp"
 #include "builder.hpp"
 #include "description_hint.hpp"
 #include "id_table.hpp"

@@ -3,8 +3,6 @@
 // The element parser reads up to PaddedText::kPadding bytes past the end of what it parses.
 #pragma once
 
-#include "px_utility/model/model_file.hpp"
-
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -59,10 +57,5 @@ PaddedText readModelText(std::string const& path, std::string const& display, st
 // The text is text: no NUL, only UTF-8, within maxBytes (0: no limit; what fits under it is
 // checked first). ModelInputError naming it (name) and the byte offset otherwise.
 void refuseBadText(PaddedText& text, std::string const& name, std::size_t maxBytes);
-
-// Builds the model in text as checksumModel does (name names it in messages); with keys the text
-// is taken over for itemViews, else left as it was.
-ModelChecksum checksumPadded(PaddedText& text, std::string const& name,
-                             BuildOptions const& options);
 
 } // namespace pxu_model

@@ -8,6 +8,7 @@
 
 #include "array_eval.hpp"
 #include "json_cursor.hpp"
+#include "model_read.hpp"
 #include "padded_text.hpp"
 #include "text_place.hpp"
 
