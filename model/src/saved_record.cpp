@@ -28,6 +28,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace pxu_model {
@@ -55,12 +56,12 @@ bool isOneOf(std::array<std::string_view, N> const& names, std::string_view name
     return false;
 }
 
-bool isHexDigit(char c, bool upper) {
-    return (c >= '0' && c <= '9') || (upper ? (c >= 'A' && c <= 'F') : (c >= 'a' && c <= 'f'));
+bool isLowerHexDigit(char c) {
+    return hexDigitValue(c) >= 0 && !(c >= 'A' && c <= 'F');
 }
 
 // The words of a checksum's text form "[0x%08X, 0x%08X, 0x%08X, 0x%08X]", exactly as it is
-// written; false for any other text.
+// written (the text made again from them must be the same); false for any other text.
 bool checksumOf(std::string_view text, pxChecksumValue& out) {
     constexpr std::size_t kLength = 48;
     if (text.size() != kLength) {
@@ -70,10 +71,11 @@ bool checksumOf(std::string_view text, pxChecksumValue& out) {
         std::size_t const at = 3 + 12 * w;
         std::uint32_t word = 0;
         for (std::size_t i = at; i < at + 8; ++i) {
-            if (!isHexDigit(text[i], true)) {
+            int const digit = hexDigitValue(text[i]);
+            if (digit < 0) {
                 return false;
             }
-            word = word * 16 + static_cast<std::uint32_t>(hexDigitValue(text[i]));
+            word = word * 16 + static_cast<std::uint32_t>(digit);
         }
         out.word[w] = word;
     }
@@ -223,29 +225,26 @@ private:
         return e;
     }
 
-    std::uint64_t whole(char const* what) {
+    // A JSON integer of type T, as JSON writes it (no leading zeros, no plus sign), refused with
+    // "\"what\" must ..." (must says what it must be) otherwise.
+    template <class T> T wholeOf(char const* what, char const* must) {
         std::size_t const start = c_.skipValue(depth_);
         std::string_view const t = text_.substr(start, c_.offset() - start);
-        std::uint64_t n = 0;
+        T n = 0;
         auto const [end, error] = std::from_chars(t.data(), t.data() + t.size(), n);
-        if (t.empty() || error != std::errc() || end != t.data() + t.size() ||
-            (t.size() > 1 && t[0] == '0')) {
-            failAt(start, std::string("\"") + what + "\" must be a whole number");
+        std::string_view const digits =
+            t.substr(std::is_signed_v<T> && !t.empty() && t[0] == '-' ? 1 : 0);
+        if (digits.empty() || error != std::errc() || end != t.data() + t.size() ||
+            (digits.size() > 1 && digits[0] == '0')) {
+            failAt(start, std::string("\"") + what + "\" " + must);
         }
         return n;
     }
-
+    std::uint64_t whole(char const* what) {
+        return wholeOf<std::uint64_t>(what, "must be a whole number");
+    }
     std::int64_t integer(char const* what) {
-        std::size_t const start = c_.skipValue(depth_);
-        std::string_view const t = text_.substr(start, c_.offset() - start);
-        std::int64_t n = 0;
-        auto const [end, error] = std::from_chars(t.data(), t.data() + t.size(), n);
-        std::string_view const digits = t.substr(!t.empty() && t[0] == '-' ? 1 : 0);
-        if (digits.empty() || error != std::errc() || end != t.data() + t.size() ||
-            (digits.size() > 1 && digits[0] == '0')) {
-            failAt(start, std::string("\"") + what + "\" must hold integers");
-        }
-        return n;
+        return wholeOf<std::int64_t>(what, "must hold integers");
     }
 
     bool boolean(char const* what) {
@@ -342,7 +341,7 @@ private:
                         std::string const t = text("\"key\"");
                         bool ok = t.size() == 16;
                         for (char ch : t) {
-                            ok = ok && isHexDigit(ch, false);
+                            ok = ok && isLowerHexDigit(ch);
                         }
                         if (!ok) {
                             failAt(keyAt, "\"key\" must be 16 lower-case hex digits");
